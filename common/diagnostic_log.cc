@@ -1,0 +1,38 @@
+#include "common/diagnostic_log.h"
+
+#include <cstdarg>
+
+DiagnosticLog::~DiagnosticLog() { Attach(nullptr); }
+
+void DiagnosticLog::Attach(std::FILE* stream) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stream_ != nullptr && stream_ != stream) std::fclose(stream_);
+  stream_ = stream;
+}
+
+void DiagnosticLog::Close(const char* last_text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stream_ == nullptr) return;
+  if (last_text != nullptr) std::fputs(last_text, stream_);
+  std::fclose(stream_);
+  stream_ = nullptr;
+}
+
+bool DiagnosticLog::IsAttached() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return stream_ != nullptr;
+}
+
+void DiagnosticLog::Write(const char* text) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stream_ != nullptr) std::fputs(text, stream_);
+}
+
+void DiagnosticLog::Printf(const char* format, ...) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stream_ == nullptr) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stream_, format, args);
+  va_end(args);
+}

@@ -1,0 +1,47 @@
+// DiagnosticLog: the optional text stream that every message of the system goes to.
+//
+// A filter starts with no stream attached; a host attaches one (a C runtime text stream that
+// the log then owns). Every message is written only while a stream is attached, and the
+// messages of the system appear exactly as given, with no prefix and no line handling of the
+// log's own. Messages come from several threads (control, streaming, graph, the clock's advise
+// thread) and the stream may be closed while they run, so each write and the close are
+// serialised by the log's own lock.
+#ifndef QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_
+#define QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_
+
+#include <cstdio>
+#include <mutex>
+
+class DiagnosticLog {
+ public:
+  DiagnosticLog() = default;
+  ~DiagnosticLog();  // closes a stream that is still attached
+  DiagnosticLog(const DiagnosticLog&) = delete;
+  DiagnosticLog& operator=(const DiagnosticLog&) = delete;
+
+  // Attaches `stream` (owned from now on); a stream attached before is closed first.
+  // nullptr just closes the current one.
+  void Attach(std::FILE* stream);
+
+  // Writes `last_text` (when not nullptr) and closes and detaches the stream; nothing happens
+  // when none is attached.
+  void Close(const char* last_text = nullptr);
+
+  bool IsAttached() const;
+
+  // Writes `text` as it stands.
+  void Write(const char* text);
+
+  // printf-style message.
+  void Printf(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+
+ private:
+  mutable std::mutex mutex_;
+  std::FILE* stream_ = nullptr;
+};
+
+#endif  // QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_

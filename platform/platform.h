@@ -1,0 +1,27 @@
+// The Windows platform as the rest of the tree sees it.
+//
+// Everything outside platform/ is written once against the names of the Windows API
+// (HRESULT, CRITICAL_SECTION, Sleep, timeGetTime, the COM and DirectShow interfaces). On
+// Windows this header includes the SDK headers that mingw-w64 installs; elsewhere it includes
+// our own stand-in under platform/posix/, which declares the same names with the same
+// values, method order and parameter types, and nothing that the tree does not use.
+#ifndef QUILLFEN_PLATFORM_PLATFORM_H_
+#define QUILLFEN_PLATFORM_PLATFORM_H_
+
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <mmsystem.h>
+#include <mmreg.h>
+#include <strmif.h>
+#include <vfwmsgs.h>
+#else
+#include "platform/posix/win_types.h"
+#include "platform/posix/hresult.h"
+#include "platform/posix/critical_section.h"
+#include "platform/posix/timing.h"
+#endif
+
+#endif  // QUILLFEN_PLATFORM_PLATFORM_H_
