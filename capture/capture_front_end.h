@@ -1,0 +1,99 @@
+// CaptureFrontEnd: the filter's capture control channel and its audio intake.
+//
+// The host drives captures through Notify (the filter's IMediaEventSink::Notify, a private
+// control channel):
+//   command 1  starts a capture while Idle (EventParam1: the output path, a writable
+//              zero-terminated 8-bit string or 0 for the default path; EventParam2: the address
+//              of a host int64 that receives the capture's first start time, or 0), and stops
+//              the running one while Capturing;
+//   command 2  sets the bit-rate index of the next MPEG capture (EventParam2) and stores the
+//              address of the VideoClockBlock in the pointer-sized host variable at EventParam1;
+//   command 3  sets AudioMode (EventParam1) for the next capture: 0 MPEG-1 Layer II at
+//              44.1 kHz (".mpa"), 1 WAV at 48 kHz, any other value WAV at 44.1 kHz.
+// Notify answers S_OK to every command, also when a start fails.
+//
+// The streaming thread hands every media buffer to Transform (the filter's in-place hook),
+// which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
+// capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
+// gathered into 1152-sample frames that are appended (44.1 kHz WAV) or encoded (MPEG).
+//
+// Threads: Notify runs on the host's control thread and is serialised with itself; Transform
+// runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
+// file under the same lock that Transform holds while it writes, so finishing never overlaps
+// a buffer. The clock (filter/) reads captureFlag and the VideoClockBlock under its clock lock.
+#ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
+#define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
+
+#include <atomic>
+#include <cstdint>
+
+#include "capture/capture_state.h"
+#include "capture/media_buffer_view.h"
+#include "capture/resampler.h"
+#include "capture/wav_file.h"
+#include "common/diagnostic_log.h"
+#include "platform/platform.h"
+
+class CaptureFrontEnd {
+ public:
+  // `log` and the clock fields behind `clock` must outlive the front end.
+  CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock);
+  // A capture still running is finished (its file completed and closed), without the wait.
+  ~CaptureFrontEnd();
+  CaptureFrontEnd(const CaptureFrontEnd&) = delete;
+  CaptureFrontEnd& operator=(const CaptureFrontEnd&) = delete;
+
+  // The control channel. Always S_OK.
+  HRESULT Notify(long eventCode, LONG_PTR eventParam1, LONG_PTR eventParam2);
+
+  // The intake of one buffer. Always S_OK; the buffer is never changed.
+  HRESULT Transform(const MediaBufferView& buffer);
+
+  // 1 while a capture runs, else 0.
+  LONG captureFlag() const { return captureFlag_.load(); }
+  // The block shared with the host; the clock consumes videoTime and writes lastVideoTime.
+  VideoClockBlock& videoClock() { return videoClock_; }
+
+  // Settings as the control channel last set them.
+  LONG audioMode() const { return AudioMode_; }
+  LONG outputBitrate() const { return OutputBitrate_; }
+
+  // Intake state, for tests and diagnostics.
+  const FrameAssembly& frameAssembly() const { return assembly_; }
+  std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
+
+ private:
+  HRESULT StartCapture(char* path, std::int64_t* startTimeAddress);
+  HRESULT StopCapture();
+  // Opens the MPEG stream for a capture in AudioMode 0; 0 or -1 as OpenWavCapture.
+  int OpenMpegStream(char* path);
+  void CloseMpegStream();
+  // Finishes the running capture's file; the caller holds fileLock_.
+  void FinishCaptureFile();
+  // Called by the resampler for each full frame of converted samples.
+  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+
+  DiagnosticLog& log_;
+  CaptureClockLink clock_;
+
+  // Serialises the control channel.
+  CRITICAL_SECTION controlLock_;
+  // Held by Transform while it writes into the capture, and by the stop while it finishes the
+  // file.
+  CRITICAL_SECTION fileLock_;
+
+  std::atomic<LONG> captureFlag_{0};
+  LONG AudioMode_ = kCaptureMpeg;
+  LONG OutputBitrate_ = kDefaultBitrateIndex;
+  // The mode of the running capture, latched at its start: a command 3 during a capture only
+  // affects the next one.
+  LONG activeMode_ = kCaptureMpeg;
+  std::int64_t* startTimeTarget_ = nullptr;
+  VideoClockBlock videoClock_;
+  char defaultPath_[kDefaultPathCapacity];
+
+  FrameAssembly assembly_;
+  WavCaptureFile wav_;
+};
+
+#endif  // QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_

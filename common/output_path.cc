@@ -1,0 +1,11 @@
+#include "common/output_path.h"
+
+#include <cstring>
+
+void RewriteExtension(char* path, const char* extension) {
+  const std::size_t length = std::strlen(path);
+  if (length <= 4) return;
+  char* dot = path + length - 4;
+  if (*dot != '.') return;
+  std::memcpy(dot, extension, 4);
+}
