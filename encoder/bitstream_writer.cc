@@ -1,0 +1,89 @@
+#include "encoder/bitstream_writer.h"
+
+#include <algorithm>
+#include <cstring>
+
+const std::uint32_t kBitMaskTable[9] = {0x0, 0x1, 0x3, 0x7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF};
+
+namespace {
+
+// totalBits is a 32-bit count that a long capture outgrows (after 2^31 bits, about 93 minutes
+// at 384 kbit/s); it wraps instead of overflowing, which keeps the difference across one frame
+// exact.
+void CountBits(BitstreamWriter& writer, std::int32_t count) {
+  writer.totalBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(writer.totalBits) +
+                                               static_cast<std::uint32_t>(count));
+}
+
+// The current byte is complete: move to the next one, flushing when the buffer is full.
+void NextByte(BitstreamWriter& writer) {
+  writer.bitIndex = 8;
+  if (--writer.byteIndex < 0) FlushBitBuffer(writer, kFlushKeepBytes);
+  writer.data[writer.byteIndex] = 0;
+}
+
+}  // namespace
+
+bool InitBitBuffer(BitstreamWriter& writer, std::int32_t size, NamedBufferAllocator allocate) {
+  void* block = allocate(static_cast<std::size_t>(size), "buffer");
+  if (block == nullptr) return false;
+  writer.data = static_cast<std::uint8_t*>(block);
+  writer.bufferSize = size;
+  writer.byteIndex = size - 1;
+  writer.bitIndex = 8;
+  writer.totalBits = 0;
+  writer.writeFailed = false;
+  return true;
+}
+
+void WriteBit(BitstreamWriter& writer, std::int32_t bit) {
+  CountBits(writer, 1);
+  writer.data[writer.byteIndex] |= static_cast<std::uint8_t>((bit & 1) << (writer.bitIndex - 1));
+  if (--writer.bitIndex == 0) NextByte(writer);
+}
+
+void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count) {
+  CountBits(writer, count);
+  while (count > 0) {
+    const std::int32_t k = std::min(count, writer.bitIndex);
+    count -= k;
+    const std::uint32_t chunk = (value >> count) & kBitMaskTable[k];
+    writer.data[writer.byteIndex] |= static_cast<std::uint8_t>(chunk << (writer.bitIndex - k));
+    writer.bitIndex -= k;
+    if (writer.bitIndex == 0) NextByte(writer);
+  }
+}
+
+void FlushBitBuffer(BitstreamWriter& writer, std::int32_t keep) {
+  std::uint8_t* const data = writer.data;
+  const std::int32_t size = writer.bufferSize;
+  // The file takes the bytes from the highest index down; reversing them in place lets one
+  // write call hand them over in that order. They are not needed afterwards.
+  std::reverse(data + keep, data + size);
+  if (writer.file != nullptr) {
+    const auto count = static_cast<std::size_t>(size - keep);
+    if (std::fwrite(data + keep, 1, count, writer.file) != count) writer.writeFailed = true;
+  }
+  // The kept bytes keep their order: the one at keep - 1 becomes the top byte.
+  std::memmove(data + size - keep, data, static_cast<std::size_t>(keep));
+  writer.bitIndex = 8;
+  writer.byteIndex = size - keep - 1;
+}
+
+void FinishBitstream(BitstreamWriter& writer) {
+  if (writer.data != nullptr) {
+    // Every frame ends on a byte boundary, so the byte being filled is normally empty; it goes
+    // to the file only when it holds bits.
+    const std::int32_t keep = writer.bitIndex < 8 ? writer.byteIndex : writer.byteIndex + 1;
+    FlushBitBuffer(writer, keep);
+  }
+  if (writer.file != nullptr) {
+    if (std::fclose(writer.file) != 0) writer.writeFailed = true;
+    writer.file = nullptr;
+  }
+}
+
+void ReleaseBitBuffer(BitstreamWriter& writer) {
+  ReleaseNamedBuffer(writer.data);
+  writer.bufferSize = 0;
+}

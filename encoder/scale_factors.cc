@@ -1,0 +1,125 @@
+#include "encoder/scale_factors.h"
+
+#include <cmath>
+
+namespace {
+
+// Class of a difference of two scale-factor indexes: <= -3, -2..-1, 0, 1..2, >= 3.
+int DifferenceClass(std::int32_t d) {
+  if (d <= -3) return 0;
+  if (d < 0) return 1;
+  if (d == 0) return 2;
+  if (d < 3) return 3;
+  return 4;
+}
+
+// The index of the smallest scale factor that is not below `peak`. The table falls with the
+// index, so this is the first index from 62 downward that holds the peak; a peak above 2.0
+// gets 0.
+std::uint32_t ScaleIndexFor(double peak) {
+  for (std::uint32_t i = kQuietScaleIndex;; --i) {
+    if (peak <= kScaleFactorTable[i]) return i;
+    if (i == 0) return 0;
+  }
+}
+
+}  // namespace
+
+void ComputeScaleFactors(const SubbandSamples& sb_sample, ScaleIndexArray& scale_index,
+                         std::int32_t channelCount, std::int32_t subbandLimit) {
+  for (std::int32_t c = 0; c < channelCount; ++c) {
+    for (int p = 0; p < kParts; ++p) {
+      for (std::int32_t s = 0; s < subbandLimit; ++s) {
+        double peak = 0.0;
+        for (int j = 0; j < kSamplesPerPart; ++j) {
+          const double magnitude = std::fabs(sb_sample[c][p][j][s]);
+          if (magnitude > peak) peak = magnitude;
+        }
+        scale_index[c][p][s] = ScaleIndexFor(peak);
+      }
+      for (std::int32_t s = subbandLimit; s < kSubbands; ++s) {
+        scale_index[c][p][s] = kUnusedScaleIndex;
+      }
+    }
+  }
+}
+
+void SelectScaleFactorTransmission(ScaleIndexArray& scale_index, ScaleSelectArray& scale_select,
+                                   const FrameConfig& config) {
+  for (std::int32_t c = 0; c < config.channelCount; ++c) {
+    for (std::int32_t s = 0; s < config.subbandLimit; ++s) {
+      std::uint32_t& i0 = scale_index[c][0][s];
+      std::uint32_t& i1 = scale_index[c][1][s];
+      std::uint32_t& i2 = scale_index[c][2][s];
+      const auto d1 = static_cast<std::int32_t>(i0) - static_cast<std::int32_t>(i1);
+      const auto d2 = static_cast<std::int32_t>(i1) - static_cast<std::int32_t>(i2);
+      switch (kTransmissionPatternTable[5 * DifferenceClass(d1) + DifferenceClass(d2)]) {
+        case 0x123:
+          scale_select[c][s] = 0;
+          break;
+        case 0x122:
+          i2 = i1;
+          scale_select[c][s] = 3;
+          break;
+        case 0x133:
+          i1 = i2;
+          scale_select[c][s] = 3;
+          break;
+        case 0x113:
+          i1 = i0;
+          scale_select[c][s] = 1;
+          break;
+        case 0x111:
+          i1 = i2 = i0;
+          scale_select[c][s] = 2;
+          break;
+        case 0x222:
+          i0 = i2 = i1;
+          scale_select[c][s] = 2;
+          break;
+        case 0x333:
+          i0 = i1 = i2;
+          scale_select[c][s] = 2;
+          break;
+        case 0x444: {
+          const std::uint32_t smallest = i0 < i2 ? i0 : i2;
+          i0 = i1 = i2 = smallest;
+          scale_select[c][s] = 2;
+          break;
+        }
+      }
+    }
+  }
+}
+
+void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scale_select,
+                       const ScaleIndexArray& scale_index, const FrameConfig& config,
+                       BitstreamWriter& writer) {
+  const std::int32_t limit = config.subbandLimit;
+  const std::int32_t channels = config.channelCount;
+  for (std::int32_t s = 0; s < limit; ++s) {
+    for (std::int32_t c = 0; c < channels; ++c) {
+      if (allocation[c][s] != 0) WriteBits(writer, scale_select[c][s], 2);
+    }
+  }
+  for (std::int32_t s = 0; s < limit; ++s) {
+    for (std::int32_t c = 0; c < channels; ++c) {
+      if (allocation[c][s] == 0) continue;
+      switch (scale_select[c][s]) {
+        case 0:
+          WriteBits(writer, scale_index[c][0][s], 6);
+          WriteBits(writer, scale_index[c][1][s], 6);
+          WriteBits(writer, scale_index[c][2][s], 6);
+          break;
+        case 1:
+        case 3:
+          WriteBits(writer, scale_index[c][0][s], 6);
+          WriteBits(writer, scale_index[c][2][s], 6);
+          break;
+        case 2:
+          WriteBits(writer, scale_index[c][0][s], 6);
+          break;
+      }
+    }
+  }
+}
