@@ -1,0 +1,51 @@
+// The psychoacoustic model's constant tables at 44100 Hz: threshold in quiet, analysis window,
+// line-to-partition map, partition bark values, spreading matrix and its row sums, tone-masking-
+// noise levels.
+//
+// The tables are built once per process, on the first successful PsychoSetup, by whichever
+// thread comes first (the others wait); they are never changed or freed and are shared read-only
+// by every model instance of the process.
+#ifndef QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
+#define QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
+
+#include "psycho/psycho_model_state.h"
+
+constexpr int kPsySamplingRateHz = 44100;
+
+struct PsychoTables {
+  int absthr_table = 0;              // the threshold-in-quiet table in use: 1
+  double absthr[kPsyLines] = {};     // threshold in quiet per line, as an FFT energy
+  double window[kPsyBlockLen] = {}; // Hann window displaced by half a sample
+  int partition[kPsyLines] = {};     // partition (0 to 62) of each line
+  int numlines[kPsyPartitionCount] = {}; // lines per partition
+  double cbval[kPsyPartitionCount] = {}; // mean bark value of each partition's lines
+  double tmn[kPsyPartitionCount] = {};   // tone-masking-noise level per partition, dB
+  // Weight with which the energy of partition j (column) spreads into partition i (row).
+  double s[kPsyPartitionCount][kPsyPartitionCount] = {};
+  double rnorm[kPsyPartitionCount] = {}; // sum of row i of s
+
+  // Derived from the tables above for the analysis' speed; each value is computed exactly as the
+  // analysis would compute it, so using it changes no bit.
+  int first_line[kPsyPartitionCount] = {};  // first line of each partition
+  int spread_begin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
+  int spread_end[kPsyPartitionCount] = {};    //   spread_begin[i] <= j < spread_end[i]
+  double min_snr[kPsyPartitionCount] = {};  // min_snr_db of the partition's rounded bark value
+  double nb_divisor[kPsyPartitionCount] = {};  // rnorm * numlines
+  double bc_tonal[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.05
+  double bc_noisy[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.5
+};
+
+// Fills absthr[0..512] with threshold-in-quiet table `table`, in line order.
+//   table: 1 is the only table. Any other number writes "absthr table: Not valid table
+//          number\n" to standard output, leaves absthr as it was and returns false.
+bool LoadAbsthrTable(double absthr[kPsyLines], int table);
+
+// The model's tables for a sampling frequency.
+//   samplingFrequencyHz: rounded to the nearest integer (add 0.5, truncate); 44100 is the only
+//          rate the tables exist for.
+// Returns the process-wide tables, building them on the first call that reaches this point.
+// Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the rounded value) to
+// standard output, builds nothing and returns nullptr; a later call with 44100 builds them.
+const PsychoTables* PsychoSetup(double samplingFrequencyHz);
+
+#endif  // QUILLFEN_PSYCHO_PSYCHO_TABLES_H_

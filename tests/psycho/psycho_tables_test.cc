@@ -1,0 +1,166 @@
+#include "psycho/psycho_tables.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+const PsychoTables& Tables() {
+  const PsychoTables* t = PsychoSetup(44100.0);
+  EXPECT_NE(t, nullptr);
+  return *t;
+}
+
+TEST(PsychoTables, PartitionsOfTheLines) {
+  const PsychoTables& t = Tables();
+  EXPECT_EQ(t.partition[0], 0);
+  EXPECT_EQ(t.partition[14], 14);
+  EXPECT_EQ(t.partition[15], 15);
+  EXPECT_EQ(t.partition[16], 15);
+  EXPECT_EQ(t.partition[447], 62);
+  EXPECT_EQ(t.partition[512], 62);
+
+  const int first_lines[63] = {0,   1,   2,   3,   4,   5,   6,   7,   8,   9,   10,  11,  12,
+                               13,  14,  15,  17,  19,  21,  23,  25,  27,  29,  31,  33,  35,
+                               37,  39,  41,  44,  47,  50,  53,  56,  59,  62,  66,  70,  74,
+                               79,  84,  89,  95,  101, 108, 115, 122, 131, 140, 149, 159, 169,
+                               180, 194, 208, 223, 243, 263, 284, 311, 338, 374, 447};
+  int sum = 0;
+  for (int k = 0; k < 63; ++k) {
+    const int first = first_lines[k];
+    const int next = (k < 62) ? first_lines[k + 1] : 513;
+    EXPECT_EQ(t.numlines[k], next - first) << "partition " << k;
+    EXPECT_EQ(t.first_line[k], first) << "partition " << k;
+    for (int line = first; line < next; ++line) ASSERT_EQ(t.partition[line], k) << line;
+    sum += t.numlines[k];
+  }
+  EXPECT_EQ(sum, 513);
+  EXPECT_EQ(t.numlines[61], 73);
+  EXPECT_EQ(t.numlines[62], 66);
+}
+
+TEST(PsychoTables, BarkValuesAndToneMaskingLevels) {
+  const PsychoTables& t = Tables();
+  EXPECT_EQ(t.cbval[0], 0.0);  // line 0 alone, at bark 0
+  for (int k = 1; k < 63; ++k) ASSERT_GT(t.cbval[k], t.cbval[k - 1]) << k;
+  // Partition 62 holds lines 447 to 512; line 512 (22050 Hz) sits at about bark 24.69.
+  EXPECT_GT(t.cbval[62], 24.0);
+  EXPECT_LT(t.cbval[62], 24.69);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(t.tmn[k], 24.5) << k;
+  EXPECT_LT(t.cbval[19], 8.7);
+  for (int k = 20; k < 63; ++k) EXPECT_EQ(t.tmn[k], t.cbval[k] + 15.5) << k;
+}
+
+TEST(PsychoTables, SpreadingMatrix) {
+  const PsychoTables& t = Tables();
+  int zeros = 0;
+  for (int i = 0; i < 63; ++i) {
+    EXPECT_NEAR(t.s[i][i], 1.0, 1.3e-8) << i;
+    double sum = 0.0;
+    for (int j = 0; j < 63; ++j) {
+      sum += t.s[i][j];
+      if (t.s[i][j] == 0.0) ++zeros;
+      const bool inside = j >= t.spread_begin[i] && j < t.spread_end[i];
+      ASSERT_EQ(t.s[i][j] != 0.0, inside) << i << "," << j;
+      // The cut at v <= -100 dB is far from every entry: no entry is near the threshold.
+      const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
+      const double y = x + 0.474;
+      const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
+      ASSERT_GT(std::fabs(v + 100.0), 0.09) << i << "," << j;
+    }
+    EXPECT_EQ(t.rnorm[i], sum) << i;
+    EXPECT_EQ(t.nb_divisor[i], t.rnorm[i] * t.numlines[i]) << i;
+  }
+  EXPECT_EQ(zeros, 1970);
+  // Towards lower partitions the weights fall faster than towards higher ones.
+  EXPECT_LT(t.s[20][30], t.s[30][20]);
+}
+
+TEST(PsychoTables, Window) {
+  const PsychoTables& t = Tables();
+  EXPECT_EQ(t.window[0], 0.5 * (1.0 - std::cos(-0.5 * 0.006135923151542559)));
+  EXPECT_GT(t.window[0], 0.0);
+  EXPECT_LT(t.window[0], 1e-5);
+  EXPECT_NEAR(t.window[512], t.window[513], 1e-15);
+  for (int i = 0; i < 1024; ++i) {
+    if (i != 512 && i != 513) ASSERT_LT(t.window[i], t.window[512]) << i;
+  }
+}
+
+TEST(PsychoTables, ThresholdInQuietRuns) {
+  const PsychoTables& t = Tables();
+  EXPECT_EQ(t.absthr_table, 1);
+  struct Probe {
+    int line;
+    double value;
+  };
+  const Probe probes[] = {
+      {0, 488357088.0},     {1, 5898447.0},        {16, 43524.88},
+      {47, 13419.54},       {48, 12238.76},        {49, 12238.76},
+      {76, 4849.95},        {77, 4849.95},         {95, 7975.13},
+      {96, 9500.31},        {99, 9500.31},         {191, 52328.41},
+      {192, 62912.59},      {199, 62912.59},       {367, 34020253696.0},
+      {368, 124950298624.0}, {463, 124950298624.0}, {464, 60776765194240.0},
+      {512, 60776765194240.0},
+  };
+  for (const Probe& p : probes) EXPECT_EQ(t.absthr[p.line], p.value) << "line " << p.line;
+  // The minimum of the curve lies at lines 76 and 77 (about 36.9 dB).
+  for (int i = 0; i < 513; ++i) ASSERT_GE(t.absthr[i], t.absthr[76]) << i;
+  EXPECT_NEAR(10.0 * std::log10(t.absthr[76]), 36.9, 0.05);
+  EXPECT_NEAR(10.0 * std::log10(t.absthr[0]), 86.9, 0.05);
+}
+
+TEST(PsychoTables, LoadAbsthrTable) {
+  std::vector<double> a(513, 0.0), b(513, 0.0);
+  EXPECT_TRUE(LoadAbsthrTable(a.data(), 1));
+  EXPECT_TRUE(LoadAbsthrTable(b.data(), 1));
+  EXPECT_EQ(std::memcmp(a.data(), b.data(), 513 * sizeof(double)), 0);
+  EXPECT_EQ(std::memcmp(a.data(), Tables().absthr, 513 * sizeof(double)), 0);
+  for (double v : a) ASSERT_GT(v, 0.0);
+
+  for (int table : {0, 2, -1}) {
+    std::vector<double> c(513, 7.0);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(LoadAbsthrTable(c.data(), table));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "absthr table: Not valid table number\n");
+    for (double v : c) ASSERT_EQ(v, 7.0);
+  }
+}
+
+struct RateCase {
+  double hz;
+  const char* message;  // nullptr: accepted
+};
+
+class PsychoSetupRate : public testing::TestWithParam<RateCase> {};
+
+TEST_P(PsychoSetupRate, AcceptsOnlyWhatRoundsTo44100) {
+  const RateCase c = GetParam();
+  testing::internal::CaptureStdout();
+  const PsychoTables* t = PsychoSetup(c.hz);
+  const std::string out = testing::internal::GetCapturedStdout();
+  if (c.message == nullptr) {
+    EXPECT_EQ(t, &Tables());
+    EXPECT_EQ(out, "");
+  } else {
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(out, c.message);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, PsychoSetupRate,
+    testing::Values(RateCase{44100.0, nullptr}, RateCase{44099.5, nullptr},
+                    RateCase{44100.49, nullptr},
+                    RateCase{44100.5, "error, invalid sampling frequency: 44101 Hz\n"},
+                    RateCase{44099.4, "error, invalid sampling frequency: 44099 Hz\n"},
+                    RateCase{48000.0, "error, invalid sampling frequency: 48000 Hz\n"},
+                    RateCase{32000.0, "error, invalid sampling frequency: 32000 Hz\n"},
+                    RateCase{0.0, "error, invalid sampling frequency: 0 Hz\n"},
+                    RateCase{NAN, "error, invalid sampling frequency: 0 Hz\n"},
+                    RateCase{1e300, "error, invalid sampling frequency: 2147483647 Hz\n"}));
+
+}  // namespace

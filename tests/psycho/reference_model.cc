@@ -1,0 +1,203 @@
+#include "tests/psycho/reference_model.h"
+
+#include <cmath>
+#include <vector>
+
+void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) {
+  double rot_cos[18];
+  double rot_nsin[18];
+  for (int k = 0; k < 10; ++k) {
+    const double angle = 3.14159265358979 / std::pow(2.0, 9 - k);
+    rot_cos[k] = std::cos(angle);
+    rot_nsin[k] = -std::sin(angle);
+  }
+  for (int k = 0; k < 8; ++k) {
+    const double angle = 3.14159265358979 / std::pow(2.0, 7 - k);
+    rot_cos[10 + k] = std::cos(angle);
+    rot_nsin[10 + k] = -std::sin(angle);
+  }
+  const int m = (n == 1024) ? 10 : 8;
+  const int set = (n == 1024) ? 0 : 10;
+
+  for (int k = 0; k <= m - 2; ++k) {
+    const int a = n >> k;
+    const int h = a / 2;
+    double wr = 1.0;
+    double wi = 0.0;
+    for (int j = 0; j < h; ++j) {
+      for (int g = j; g < n; g += a) {
+        const int p = g;
+        const int q = g + h;
+        const double d_re = x_r[p] - x_r[q];
+        const double d_im = x_i[p] - x_i[q];
+        x_r[p] = x_r[p] + x_r[q];
+        x_i[p] = x_i[p] + x_i[q];
+        x_r[q] = d_re * wr - d_im * wi;
+        x_i[q] = d_re * wi + d_im * wr;
+      }
+      const double new_wr = wr * rot_cos[set + k] - wi * rot_nsin[set + k];
+      const double new_wi = wi * rot_cos[set + k] + wr * rot_nsin[set + k];
+      wr = new_wr;
+      wi = new_wi;
+    }
+  }
+
+  for (int i = 0; i < n / 2; ++i) {
+    const int p = 2 * i;
+    const int q = p + 1;
+    const double sum_re = x_r[p] + x_r[q];
+    const double sum_im = x_i[p] + x_i[q];
+    const double dif_re = x_r[p] - x_r[q];
+    const double dif_im = x_i[p] - x_i[q];
+    x_r[p] = sum_re;
+    x_i[p] = sum_im;
+    x_r[q] = dif_re;
+    x_i[q] = dif_im;
+    const double e = x_r[p] * x_r[p] + x_i[p] * x_i[p];
+    if (e <= 0.0005) {
+      energy[p] = 0.0005;
+      phi[p] = 0.0;
+    } else {
+      energy[p] = e;
+      phi[p] = std::atan2(x_i[p], x_r[p]);
+    }
+    energy[q] = x_r[q] * x_r[q] + x_i[q] * x_i[q];
+    phi[q] = (energy[q] == 0.0) ? 0.0 : std::atan2(x_i[q], x_r[q]);
+  }
+
+  int j = 0;
+  for (int i = 0; i <= n - 2; ++i) {
+    if (i < j) {
+      double tmp;
+      tmp = x_r[i]; x_r[i] = x_r[j]; x_r[j] = tmp;
+      tmp = x_i[i]; x_i[i] = x_i[j]; x_i[j] = tmp;
+      tmp = energy[i]; energy[i] = energy[j]; energy[j] = tmp;
+      tmp = phi[i]; phi[i] = phi[j]; phi[j] = tmp;
+    }
+    int k = n / 2;
+    while (k <= j) {
+      j -= k;
+      k /= 2;
+    }
+    j += k;
+  }
+}
+
+void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
+                      std::int16_t* psy_samples, int channel, double ratios[32]) {
+  static const double min_snr_db[27] = {20,  20,  20,  20,  20,  17,  15,  10,  7,
+                                        4.4, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5,
+                                        4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 3.5, 3.5, 3.5};
+  std::vector<double> wsamp_r(1024), wsamp_i(1024), energy(1024), phi(1024), c(513), fthr(513);
+  std::vector<double> grouped_e(63), grouped_c(63), ecb(63), cb(63), bc(63), nb(63);
+  int next = 0;
+
+  for (int b = 0; b < 2; ++b) {
+    for (int j = 0; j < 1056; ++j) {
+      if (j < 480) {
+        psy_samples[j] = psy_samples[j + 576];
+      } else {
+        psy_samples[j] = samples[next++];
+      }
+      if (j < 1024) {
+        wsamp_r[j] = t.window[j] * psy_samples[j];
+        wsamp_i[j] = 0.0;
+      }
+    }
+
+    ReferenceFft(wsamp_r.data(), wsamp_i.data(), energy.data(), phi.data(), 1024);
+
+    if (model.slot_cur == 0) {
+      model.slot_cur = 1;
+      model.slot_prev2 = 1;
+    } else {
+      model.slot_cur = 0;
+      model.slot_prev2 = 0;
+    }
+    model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
+
+    for (int w = 0; w < 513; ++w) {
+      const double rp = 2.0 * model.r[channel][model.slot_prev][w] -
+                        model.r[channel][model.slot_prev2][w];
+      const double pp = 2.0 * model.phi_sav[channel][model.slot_prev][w] -
+                        model.phi_sav[channel][model.slot_prev2][w];
+      const double rc = std::sqrt(energy[w]);
+      model.r[channel][model.slot_cur][w] = rc;
+      model.phi_sav[channel][model.slot_cur][w] = phi[w];
+      const double d = rc + std::fabs(rp);
+      if (d != 0.0) {
+        const double a = rc * std::cos(phi[w]) - rp * std::cos(pp);
+        const double s = rc * std::sin(phi[w]) - rp * std::sin(pp);
+        c[w] = std::sqrt(a * a + s * s) / d;
+      } else {
+        c[w] = 0.0;
+      }
+    }
+
+    for (int k = 0; k < 63; ++k) {
+      grouped_e[k] = 0.0;
+      grouped_c[k] = 0.0;
+    }
+    for (int w = 0; w < 513; ++w) {
+      grouped_e[t.partition[w]] += energy[w];
+      grouped_c[t.partition[w]] += energy[w] * c[w];
+    }
+
+    for (int i = 0; i < 63; ++i) {
+      ecb[i] = 0.0;
+      cb[i] = 0.0;
+      for (int j = 0; j < 63; ++j) {
+        if (t.s[i][j] == 0.0) continue;
+        ecb[i] += t.s[i][j] * grouped_e[j];
+        cb[i] += t.s[i][j] * grouped_c[j];
+      }
+      cb[i] = (ecb[i] != 0.0) ? cb[i] / ecb[i] : 0.0;
+    }
+
+    for (int i = 0; i < 63; ++i) {
+      if (cb[i] < 0.05) {
+        cb[i] = 0.05;
+      } else if (cb[i] > 0.5) {
+        cb[i] = 0.5;
+      }
+      const double tb = -0.434294482 * std::log(cb[i]) - 0.301029996;
+      double q = tb * t.tmn[i] + 5.5 * (1.0 - tb);
+      const int k = static_cast<int>(t.cbval[i] + 0.5);
+      if (q < min_snr_db[k]) q = min_snr_db[k];
+      bc[i] = std::exp(-0.2302585093 * q);
+    }
+
+    for (int i = 0; i < 63; ++i) {
+      if (t.rnorm[i] != 0.0 && t.numlines[i] != 0) {
+        nb[i] = ecb[i] * bc[i] / (t.rnorm[i] * t.numlines[i]);
+      } else {
+        nb[i] = 0.0;
+      }
+    }
+
+    for (int w = 0; w < 513; ++w) {
+      fthr[w] = (nb[t.partition[w]] > t.absthr[w]) ? nb[t.partition[w]] : t.absthr[w];
+    }
+
+    for (int sb = 0; sb < 32; ++sb) {
+      double e = 0.0;
+      for (int w = 16 * sb; w <= 16 * sb + 16; ++w) e += energy[w];
+      if (sb < 13) {
+        double th = 60802371420160.0;
+        for (int w = 16 * sb; w <= 16 * sb + 16; ++w) {
+          if (fthr[w] < th) th = fthr[w];
+        }
+        model.snrtmp[b][sb] = 4.342944819 * std::log(e / (17.0 * th));
+      } else {
+        double th = 0.0;
+        for (int w = 16 * sb; w <= 16 * sb + 16; ++w) th += fthr[w];
+        model.snrtmp[b][sb] = 4.342944819 * std::log(e / th);
+      }
+    }
+  }
+
+  for (int sb = 0; sb < 32; ++sb) {
+    ratios[sb] = (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb]
+                                                              : model.snrtmp[1][sb];
+  }
+}
