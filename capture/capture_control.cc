@@ -89,15 +89,15 @@ HRESULT CaptureFrontEnd::StopCapture() {
 }
 
 // ---- The MPEG stream ----------------------------------------------------------------------
-// Not built yet: a start in AudioMode 0 fails as an output file that cannot be created fails,
-// and the capture stays Idle, so no frame is ever encoded or closed. These three are the one
-// place the encoder replaces.
 
-int CaptureFrontEnd::OpenMpegStream(char* /*path*/) {
-  log_.Write("Could not open output mp2 file \n");
-  return -1;
+int CaptureFrontEnd::OpenMpegStream(char* path) {
+  // The encoder refuses an index outside 1 to 14 with a message of its own: such frames would
+  // have no size a decoder could use.
+  return encoder_.OpenEncoder(path, static_cast<std::int32_t>(OutputBitrate_));
 }
 
-void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (& /*frame*/)[2][kFrameSamples]) {}
+void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+  encoder_.EncodeFrame(frame);
+}
 
-void CaptureFrontEnd::CloseMpegStream() {}
+void CaptureFrontEnd::CloseMpegStream() { encoder_.CloseEncoder(); }

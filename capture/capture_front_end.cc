@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock)
-    : log_(log), clock_(clock), wav_(log) {
+CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
+                                 NamedBufferAllocator allocate)
+    : log_(log), clock_(clock), wav_(log), encoder_(log, allocate) {
   InitializeCriticalSection(&controlLock_);
   InitializeCriticalSection(&fileLock_);
   std::memcpy(defaultPath_, kDefaultOutputPath, sizeof kDefaultOutputPath);

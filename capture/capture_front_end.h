@@ -32,12 +32,16 @@
 #include "capture/resampler.h"
 #include "capture/wav_file.h"
 #include "common/diagnostic_log.h"
+#include "common/named_buffer.h"
+#include "encoder/mpa_encoder.h"
 #include "platform/platform.h"
 
 class CaptureFrontEnd : private FrameSink {
  public:
-  // `log` and the clock fields behind `clock` must outlive the front end.
-  CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock);
+  // `log` and the clock fields behind `clock` must outlive the front end. `allocate` is how
+  // the encoder obtains its working buffers (tests pass one that fails).
+  CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
+                  NamedBufferAllocator allocate = AllocateNamedBuffer);
   // A capture still running is finished (its file completed and closed), without the wait.
   ~CaptureFrontEnd();
   CaptureFrontEnd(const CaptureFrontEnd&) = delete;
@@ -65,8 +69,9 @@ class CaptureFrontEnd : private FrameSink {
  private:
   HRESULT StartCapture(char* path, std::int64_t* startTimeAddress);
   HRESULT StopCapture();
-  // The MPEG stream of a capture in AudioMode 0: opened at the start (0 or -1, as
-  // OpenWavCapture), one Layer II frame per full frame of the intake, closed at the stop.
+  // The MPEG stream of a capture in AudioMode 0: opened at the start at the current
+  // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
+  // intake, closed at the stop.
   int OpenMpegStream(char* path);
   void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
   void CloseMpegStream();
@@ -96,6 +101,9 @@ class CaptureFrontEnd : private FrameSink {
 
   FrameAssembly assembly_;
   WavCaptureFile wav_;
+  // Lives as long as the front end, so its filterbank and model histories carry from one
+  // MPEG capture to the next.
+  MpaEncoder encoder_;
 };
 
 #endif  // QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_

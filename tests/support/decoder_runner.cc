@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 extern char** environ;
 
@@ -31,20 +32,6 @@ std::string TempPath(const char* tag) {
   const int fd = mkstemp(buffer.data());
   if (fd >= 0) close(fd);
   return buffer.data();
-}
-
-bool StartsWith(const std::string& line, const char* prefix) {
-  return line.rfind(prefix, 0) == 0;
-}
-
-// mpg123's ordinary chatter on its error stream.
-bool IsMpg123InfoLine(const std::string& line) {
-  if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
-  return StartsWith(line, "High Performance MPEG") || StartsWith(line, "\tversion ") ||
-         StartsWith(line, "\tfree software") || StartsWith(line, "Playing MPEG stream") ||
-         StartsWith(line, "MPEG 1.0 L II ") ||
-         (StartsWith(line, "[") && line.find("] Decoding of ") != std::string::npos &&
-          line.find(" finished.") != std::string::npos);
 }
 
 std::vector<std::int16_t> ToPcm(const std::string& bytes) {
@@ -110,15 +97,12 @@ DecodeResult DecodeWithFfmpeg(const std::string& path) {
 }
 
 DecodeResult DecodeWithMpg123(const std::string& path) {
-  const ProcessResult r = RunProcess({"mpg123", "-s", "-e", "s16", path});
+  // Quiet mode leaves the error stream to real problems, so anything there is a complaint.
+  const ProcessResult r = RunProcess({"mpg123", "-q", "-s", "-e", "s16", path});
   DecodeResult d;
   d.started = r.started;
   d.exitCode = r.exitCode;
-  std::istringstream lines(r.err);
-  std::string line;
-  while (std::getline(lines, line)) {
-    if (!IsMpg123InfoLine(line)) d.complaints += line + "\n";
-  }
+  d.complaints = r.err;
   d.pcm = ToPcm(r.out);
   return d;
 }

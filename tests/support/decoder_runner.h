@@ -28,15 +28,14 @@ bool ProgramAvailable(const std::string& program);
 struct DecodeResult {
   bool started = false;
   int exitCode = -1;
-  // Every line of the decoder's error output that is not one of its ordinary progress lines;
-  // empty when the decoder had nothing to complain about.
+  // The decoder's error output; empty when it had nothing to complain about.
   std::string complaints;
   std::vector<std::int16_t> pcm;  // interleaved stereo, as decoded
 };
 
 // ffmpeg -v error: any output on its error stream is a complaint.
 DecodeResult DecodeWithFfmpeg(const std::string& path);
-// mpg123 -s: its banner and progress lines are dropped, every other line is a complaint.
+// mpg123 -q -s: quiet, so any output on its error stream is a complaint.
 DecodeResult DecodeWithMpg123(const std::string& path);
 
 }  // namespace qf_test

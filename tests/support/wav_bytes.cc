@@ -1,0 +1,94 @@
+#include "tests/support/wav_bytes.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace qf_test {
+namespace {
+
+void Put16(std::string& out, std::uint32_t v) {
+  out.push_back(static_cast<char>(v & 0xFF));
+  out.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, std::uint32_t v) {
+  Put16(out, v & 0xFFFF);
+  Put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::string PcmBytes(const std::vector<std::int16_t>& samples) {
+  std::string out;
+  out.reserve(samples.size() * 2);
+  for (std::int16_t s : samples) Put16(out, static_cast<std::uint16_t>(s));
+  return out;
+}
+
+std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayout& layout) {
+  const std::uint16_t sampleBytes = layout.bitsPerSample / 8;
+  std::string data;
+  for (std::int16_t s : samples) {
+    if (sampleBytes == 1) {
+      data.push_back(static_cast<char>((s >> 8) + 128));
+    } else {
+      for (int pad = 2; pad < sampleBytes; ++pad) data.push_back('\0');  // widen at the bottom
+      Put16(data, static_cast<std::uint16_t>(s));
+    }
+  }
+
+  std::string fmt;
+  const std::uint16_t blockAlign = static_cast<std::uint16_t>(layout.channels * sampleBytes);
+  Put16(fmt, layout.formatTag);
+  Put16(fmt, layout.channels);
+  Put32(fmt, layout.sampleRate);
+  Put32(fmt, layout.sampleRate * blockAlign);
+  Put16(fmt, blockAlign);
+  Put16(fmt, layout.bitsPerSample);
+  if (layout.formatTag == 0xFFFE) {
+    Put16(fmt, 22);                    // cbSize
+    Put16(fmt, layout.bitsPerSample);  // valid bits
+    Put32(fmt, 3);                     // front left, front right
+    // Subformat GUID {xxxxxxxx-0000-0010-8000-00AA00389B71} with the tag in front.
+    Put32(fmt, layout.extensibleSubformat);
+    const unsigned char tail[12] = {0x00, 0x00, 0x10, 0x00, 0x80, 0x00,
+                                    0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    fmt.append(reinterpret_cast<const char*>(tail), sizeof tail);
+  }
+
+  std::string body = "WAVE";
+  body += "fmt ";
+  Put32(body, static_cast<std::uint32_t>(fmt.size()));
+  body += fmt;
+  if (layout.listChunkBeforeData) {
+    // Odd-sized, so a pad byte follows it: a reader must skip 14 bytes, not 13.
+    const std::string info = "INFOISFTqf-te";
+    body += "LIST";
+    Put32(body, static_cast<std::uint32_t>(info.size()));
+    body += info;
+    body.push_back('\0');
+  }
+  body += "data";
+  Put32(body, static_cast<std::uint32_t>(data.size()));
+  body += data;
+  if (data.size() % 2 != 0) body.push_back('\0');
+
+  std::string file = "RIFF";
+  Put32(file, static_cast<std::uint32_t>(body.size()));
+  return file + body;
+}
+
+bool WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace qf_test
