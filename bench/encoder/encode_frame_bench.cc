@@ -1,0 +1,187 @@
+// Speed of the Layer II encoder at 224 kbit/s on a music-like signal: one frame, a whole
+// minute, and the stages of a frame on their own (filterbank, model, scale factors with the
+// allocation, coding), so that the split of a frame's time can be read off.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench/encoder/music_signal.h"
+#include "encoder/bit_allocation.h"
+#include "encoder/frame_header.h"
+#include "encoder/mpa_encoder.h"
+#include "encoder/quantizer.h"
+#include "encoder/scale_factors.h"
+#include "encoder/subband_filter.h"
+#include "psycho/psycho_analysis.h"
+
+namespace {
+
+constexpr int kSignalFrames = 256;
+constexpr std::int32_t kBitrateIndex224 = 11;
+constexpr double kSecondsPerFrame = kSamplesPerFrame / 44100.0;
+
+const std::vector<std::int16_t>& Signal() {
+  static const std::vector<std::int16_t> signal = MusicLikeFrames(kSignalFrames);
+  return signal;
+}
+
+void BM_EncodeFrame(benchmark::State& state) {
+  DiagnosticLog log;
+  MpaEncoder encoder(log);
+  char path[] = "/dev/null";
+  if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+    state.SkipWithError("cannot open the stream");
+    return;
+  }
+  Signal();  // made before the clock runs
+  int n = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(encoder.EncodeFrame(FrameAt(Signal(), n)));
+    n = (n + 1) % kSignalFrames;
+  }
+  encoder.CloseEncoder();
+  state.counters["x_realtime"] = benchmark::Counter(
+      kSecondsPerFrame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EncodeFrame);
+
+// One minute of audio (2297 frames), from the open to the close, as one capture does it.
+void BM_CaptureOneMinute(benchmark::State& state) {
+  constexpr int kFrames = 2297;
+  DiagnosticLog log;
+  MpaEncoder encoder(log);
+  Signal();
+  for (auto _ : state) {
+    char path[] = "/dev/null";
+    if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+      state.SkipWithError("cannot open the stream");
+      return;
+    }
+    for (int f = 0; f < kFrames; ++f) encoder.EncodeFrame(FrameAt(Signal(), f % kSignalFrames));
+    encoder.CloseEncoder();
+  }
+  state.counters["x_realtime"] =
+      benchmark::Counter(kFrames * kSecondsPerFrame * static_cast<double>(state.iterations()),
+                         benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CaptureOneMinute)->Unit(benchmark::kMillisecond);
+
+// The stages of one frame, each on the data the stage before it produced.
+struct Stages {
+  AnalysisFifo fifo;
+  double windowed[kChannels][kAnalysisWindowLength];
+  SubbandSamples sb;
+  PsychoModelState psycho;
+  std::int16_t psy_samples[kChannels][kPsyHistoryLen] = {};
+  MaskRatioArray mask_ratio = {};
+  ScaleIndexArray scale_index = {};
+  ScaleSelectArray scale_select = {};
+  AllocationArray allocation = {};
+  SampleCodeArray codes = {};
+  FrameHeaderInfo header;
+  FrameConfig config;
+  BitstreamWriter writer;
+  std::int32_t availableBits = 0;
+
+  Stages() {
+    Signal();
+    header.version = 1;
+    header.layer = 2;
+    header.bitrateIndex = kBitrateIndex224;
+    header.originalCopy = 1;
+    config.header = &header;
+    config.channelCount = 2;
+    config.subbandLimit = ChooseAllocationTable(config);
+    config.jointStereoBound = config.subbandLimit;
+    InitBitBuffer(writer, kBitBufferSize);
+  }
+  ~Stages() {
+    ReleaseBitBuffer(writer);
+    ReleaseNamedBuffer(config.allocationTable);
+  }
+
+  void Filter(const StereoFrame& frame) {
+    const std::int16_t* position[kChannels] = {frame[0], frame[1]};
+    for (int r = 0; r < kParts * kSamplesPerPart; ++r) {
+      for (int ch = 0; ch < kChannels; ++ch) {
+        WindowSubband(fifo, position[ch], windowed[ch], ch);
+        FilterSubband(windowed[ch], sb[ch][r / kSamplesPerPart][r % kSamplesPerPart]);
+      }
+    }
+  }
+  void Model(const StereoFrame& frame) {
+    double ratios[kPsySubbands];
+    for (int ch = 0; ch < kChannels; ++ch) {
+      PsychoAnalyze(psycho, frame[ch], psy_samples[ch], ch, ratios, 44100.0);
+      std::memcpy(mask_ratio[ch], ratios, sizeof ratios);
+    }
+  }
+  void Allocate() {
+    ComputeScaleFactors(sb, scale_index, config.channelCount, config.subbandLimit);
+    SelectScaleFactorTransmission(scale_index, scale_select, config);
+    availableBits = 731 * 8;
+    AllocateBits(mask_ratio, scale_select, allocation, availableBits, config);
+  }
+  void Code() {
+    // The writer's buffer wraps by itself; with no file its flushes cost only the copy.
+    WriteFrameHeader(config, writer);
+    WriteAllocation(allocation, config, writer);
+    WriteScaleFactors(allocation, scale_select, scale_index, config, writer);
+    QuantizeSubbands(scale_index, sb, allocation, codes, config);
+    WriteSamples(codes, allocation, config, writer);
+    for (std::int32_t n = 0; n < availableBits; ++n) WriteBit(writer, 0);
+  }
+};
+
+void BM_StageFilterbank(benchmark::State& state) {
+  auto stages = std::make_unique<Stages>();
+  int n = 0;
+  for (auto _ : state) {
+    stages->Filter(FrameAt(Signal(), n));
+    benchmark::DoNotOptimize(stages->sb);
+    n = (n + 1) % kSignalFrames;
+  }
+}
+BENCHMARK(BM_StageFilterbank);
+
+void BM_StageModel(benchmark::State& state) {
+  auto stages = std::make_unique<Stages>();
+  int n = 0;
+  for (auto _ : state) {
+    stages->Model(FrameAt(Signal(), n));
+    benchmark::DoNotOptimize(stages->mask_ratio);
+    n = (n + 1) % kSignalFrames;
+  }
+}
+BENCHMARK(BM_StageModel);
+
+// Scale factors, their selection and the bit allocation, on prepared frames.
+void BM_StageAllocation(benchmark::State& state) {
+  auto stages = std::make_unique<Stages>();
+  stages->Filter(FrameAt(Signal(), 0));
+  stages->Model(FrameAt(Signal(), 0));
+  for (auto _ : state) {
+    stages->Allocate();
+    benchmark::DoNotOptimize(stages->allocation);
+  }
+}
+BENCHMARK(BM_StageAllocation);
+
+// Header, allocation fields, scale factors, quantization, sample codes and stuffing.
+void BM_StageCoding(benchmark::State& state) {
+  auto stages = std::make_unique<Stages>();
+  stages->Filter(FrameAt(Signal(), 0));
+  stages->Model(FrameAt(Signal(), 0));
+  stages->Allocate();
+  for (auto _ : state) {
+    stages->Code();
+    benchmark::DoNotOptimize(stages->codes);
+  }
+}
+BENCHMARK(BM_StageCoding);
+
+}  // namespace
+
+BENCHMARK_MAIN();
