@@ -55,18 +55,6 @@ TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
   EXPECT_TRUE(FileExists(Path("c:\\temp\\default.wav")));
 }
 
-TEST_F(CaptureControlTest, MpegStartFailsUntilTheEncoderExists) {
-  std::vector<char> path = PathBuffer(Path("take.mp2"));
-  std::int64_t startTime = -5;
-  ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
-  EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);
-  EXPECT_NE(LogText().find("Could not open output mp2 file \n"), std::string::npos);
-  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
-  Feed(bytes, 0, 400000);
-  EXPECT_EQ(startTime, -5);
-}
-
 TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain) {
   fe().Notify(3, 2, 0);
   fe().videoClock().videoTime = 99;

@@ -1,0 +1,213 @@
+// MPEG captures through the control channel and the intake: the stream is opened at the start
+// at the bit rate of command 2, each full frame of converted samples becomes one Layer II
+// frame, the stop closes the stream; failed opens leave the filter Idle.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "capture_fixture.h"
+#include "tests/support/mpa_stream.h"
+
+namespace {
+
+using capture_test::CaptureFixture;
+using capture_test::FileExists;
+using capture_test::PairsToBytes;
+using capture_test::ReadFile;
+using capture_test::StereoTone;
+
+constexpr int kBufferPairs = 1920;               // 40 ms at 48 kHz
+constexpr REFERENCE_TIME kBufferTime = 400000;  // the same in 100-ns units
+
+class MpegCaptureTest : public CaptureFixture {
+ protected:
+  // Feeds `pairs` pairs of a stereo tone in buffers of 40 ms with consecutive times.
+  void FeedTone(int pairs) {
+    const std::vector<std::uint8_t> all = PairsToBytes(StereoTone(pairs));
+    REFERENCE_TIME t = 0;
+    for (std::size_t at = 0; at < all.size(); at += kBufferPairs * 4) {
+      const std::size_t n = std::min<std::size_t>(kBufferPairs * 4, all.size() - at);
+      const std::vector<std::uint8_t> part(all.begin() + at, all.begin() + at + n);
+      Feed(part, t, t + kBufferTime);
+      t += kBufferTime;
+    }
+  }
+
+  // One whole capture of `pairs` pairs into `name`; returns the bytes of the file written.
+  std::string Capture(const std::string& name, int pairs) {
+    std::vector<char> path = PathBuffer(Path(name));
+    StartOrStop(path);
+    EXPECT_EQ(fe().captureFlag(), 1) << name;
+    FeedTone(pairs);
+    StartOrStop(path);
+    return ReadFile(path.data());
+  }
+};
+
+TEST_F(MpegCaptureTest, OneSecondAtTheDefaultRateGivesWholeFramesOnly) {
+  std::vector<char> path = PathBuffer(Path("take.mp2"));
+  std::int64_t startTime = -5;
+  ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
+  ASSERT_EQ(fe().captureFlag(), 1);
+  EXPECT_STREQ(path.data(), Path("take.mpa").c_str());  // the host's string names the file
+  EXPECT_EQ(privateTime_, kClockStart - 100000000);
+  FeedTone(48000);
+  EXPECT_EQ(startTime, 0);
+  // 48000 pairs convert to 44100 samples: 38 frames, and 312 samples that make no frame.
+  EXPECT_EQ(fe().frameAssembly().frameFill, 44100 - 38 * 1152);
+  ASSERT_EQ(StartOrStop(path), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+
+  const std::string file = ReadFile(Path("take.mpa"));
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(file);
+  EXPECT_EQ(stream.problem, "");
+  ASSERT_EQ(stream.frames.size(), 38u);
+  // Padding 0, 1, 0, 1, 0, 1, 0, 0, ...: 731 and 732 bytes, nothing after the last frame.
+  const std::size_t expected = 38 * 731 + 16;
+  EXPECT_EQ(file.size(), expected);
+  EXPECT_EQ(file.substr(0, 4), std::string("\xFF\xFD\xB0\x04", 4));
+  EXPECT_EQ(file.substr(731, 4), std::string("\xFF\xFD\xB2\x04", 4));
+  EXPECT_FALSE(FileExists(Path("take.mp2")));
+
+  const std::string log = LogText();
+  EXPECT_EQ(log.rfind("\n## Start capturing \n\nFrame: Start:0.000000 End:0.040000 \n", 0), 0u);
+  EXPECT_NE(log.find("\n## Stop capturing \n\n"), std::string::npos);
+}
+
+TEST_F(MpegCaptureTest, CommandTwoSetsTheRateOfTheNextStart) {
+  fe().Notify(2, 0, 9);  // 160 kbit/s: 522 or 523 bytes
+  std::vector<char> path = PathBuffer(Path("first.mp2"));
+  StartOrStop(path);
+  fe().Notify(2, 0, 1);  // during the capture: only the next one uses it
+  FeedTone(9600);
+  StartOrStop(path);
+  qf_test::MpaStream first = qf_test::ParseMpaStream(ReadFile(Path("first.mpa")));
+  EXPECT_EQ(first.problem, "");
+  ASSERT_EQ(first.frames.size(), 7u);  // 9600 pairs -> 8820 samples
+  EXPECT_EQ(first.frames[0].bitrateIndex, 9);
+  EXPECT_EQ(first.frames[0].length, 522u);
+
+  qf_test::MpaStream second = qf_test::ParseMpaStream(Capture("second.mpa", 9600));
+  EXPECT_EQ(second.problem, "");
+  ASSERT_EQ(second.frames.size(), 7u);
+  EXPECT_EQ(second.frames[0].bitrateIndex, 1);
+  EXPECT_EQ(second.frames[0].length, 104u);  // 32 kbit/s
+}
+
+TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
+  for (LONG index : {0L, 15L, -1L, 200L}) {
+    SCOPED_TRACE(index);
+    fe().Notify(2, 0, index);
+    std::vector<char> path = PathBuffer(Path("bad.mp2"));
+    std::int64_t startTime = -5;
+    ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
+    EXPECT_EQ(fe().captureFlag(), 0);
+    EXPECT_EQ(privateTime_, kClockStart);
+    FeedTone(kBufferPairs);
+    EXPECT_EQ(startTime, -5);
+    EXPECT_FALSE(FileExists(Path("bad.mpa")));
+    char message[128];
+    std::snprintf(message, sizeof message, kBadBitrateMessage, static_cast<int>(index));
+    EXPECT_NE(LogText().find(message), std::string::npos);
+  }
+  // The next valid start is a start, not a stop.
+  fe().Notify(2, 0, 11);
+  EXPECT_EQ(qf_test::ParseMpaStream(Capture("good.mp2", 4800)).frames.size(), 3u);
+}
+
+TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
+  std::vector<char> path = PathBuffer(Path("no-such-dir/take.mp2"));
+  ASSERT_EQ(StartOrStop(path), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
+            std::string::npos);
+}
+
+void* FailWorkingBuffers(std::size_t size, const char* name) {
+  if (std::strcmp(name, "Win_que") == 0) return nullptr;
+  return AllocateNamedBuffer(size, name);
+}
+
+TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(
+      log_, CaptureClockLink{&clockLock_, &privateTime_}, FailWorkingBuffers);
+  std::vector<char> path = PathBuffer(Path("take.mp2"));
+  ASSERT_EQ(StartOrStop(path), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_NE(LogText().find("Could not allocate encoder buffer Win_que \n"), std::string::npos);
+}
+
+TEST_F(MpegCaptureTest, CaptureWithoutAWholeFrameLeavesAnEmptyFile) {
+  // 1253 pairs convert to 1151 samples, one short of a frame.
+  EXPECT_EQ(Capture("short.mp2", 1253), "");
+  EXPECT_TRUE(FileExists(Path("short.mpa")));
+  EXPECT_EQ(Capture("none.mp2", 0), "");
+}
+
+// The filterbank and model histories belong to the front end: a second capture of the same
+// input starts from the first one's history (its first frame differs), while a fresh front end
+// reproduces the first capture bit for bit.
+TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
+  const std::string first = Capture("first.mp2", 9600);
+  const std::string second = Capture("second.mp2", 9600);
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
+  EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
+
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
+  EXPECT_EQ(Capture("fresh.mp2", 9600), first);
+}
+
+TEST_F(MpegCaptureTest, AModeChangeDuringTheCaptureKeepsItMpeg) {
+  std::vector<char> path = PathBuffer(Path("take.mp2"));
+  StartOrStop(path);
+  fe().Notify(3, 1, 0);
+  FeedTone(4800);
+  StartOrStop(path);
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(Path("take.mpa")));
+  EXPECT_EQ(stream.problem, "");
+  EXPECT_EQ(stream.frames.size(), 3u);
+}
+
+TEST_F(MpegCaptureTest, DestroyingWhileCapturingClosesTheStream) {
+  std::vector<char> path = PathBuffer(Path("left-running.mp2"));
+  StartOrStop(path);
+  FeedTone(4800);
+  frontEnd_.reset();
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(Path("left-running.mpa")));
+  EXPECT_EQ(stream.problem, "");
+  EXPECT_EQ(stream.frames.size(), 3u);
+}
+
+// Stops race a streaming thread that encodes: every stream must still hold whole frames only.
+TEST_F(MpegCaptureTest, StopNeverClosesTheStreamUnderAFrame) {
+  std::atomic<bool> streaming{true};
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(4800));
+  std::thread source([&] {
+    REFERENCE_TIME t = 0;
+    while (streaming) {
+      Feed(bytes, t, t + 1000000);
+      t += 1000000;
+    }
+  });
+  constexpr int kCaptures = 10;
+  for (int i = 0; i < kCaptures; ++i) {
+    std::vector<char> path = PathBuffer(Path("take" + std::to_string(i) + ".mp2"));
+    StartOrStop(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    StartOrStop(path);
+  }
+  streaming = false;
+  source.join();
+  for (int i = 0; i < kCaptures; ++i) {
+    const std::string file = ReadFile(Path("take" + std::to_string(i) + ".mpa"));
+    EXPECT_EQ(qf_test::ParseMpaStream(file).problem, "") << i;
+  }
+}
+
+}  // namespace
