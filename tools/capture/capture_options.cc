@@ -1,0 +1,183 @@
+#include "tools/capture/capture_options.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The Layer II bit rates of indexes 1 to 14, in kbit/s.
+constexpr int kBitrates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
+
+constexpr int kMaxBufferMs = 10000;
+
+bool ParseInt(const std::string& text, int& value) {
+  if (text.empty()) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (errno != 0 || *end != '\0' || v < -1000000000L || v > 1000000000L) return false;
+  value = static_cast<int>(v);
+  return true;
+}
+
+std::string BitrateList() {
+  std::string list;
+  for (int kbps : kBitrates) {
+    if (!list.empty()) list += ' ';
+    list += std::to_string(kbps);
+  }
+  return list;
+}
+
+}  // namespace
+
+std::string CaptureUsage() {
+  return "Usage: quillfen-capture [options] [INPUT]\n"
+         "Captures 48 kHz 16-bit stereo PCM through the Quillfen filter into an MPEG-1 Layer II\n"
+         "stream (.mpa) or a WAV file, and prints the path of the file written.\n"
+         "\n"
+         "INPUT is a WAV file, or - for raw signed 16-bit little-endian 48 kHz stereo on\n"
+         "standard input.\n"
+         "\n"
+         "Options:\n"
+         "  -o, --output PATH   output file; an extension of three letters becomes .mpa or .wav\n"
+         "                      (default: INPUT's name with .mp2, or capture.mp2 for stdin)\n"
+         "  --mode MODE         mpeg (default), wav48 (the input unchanged) or wav44 (converted\n"
+         "                      to 44.1 kHz)\n"
+         "  --bitrate KBPS      bit rate of mpeg captures: " + BitrateList() + "\n"
+         "                      (default 224)\n"
+         "  --buffer-ms N       buffer length for standard input, 1 to 10000 ms (default 20)\n"
+         "  --log FILE          write the filter's diagnostic log to FILE\n"
+         "  --help              show this help\n";
+}
+
+long AudioModeOf(OutputMode mode) {
+  switch (mode) {
+    case OutputMode::kMpeg: return 0;
+    case OutputMode::kWav48: return 1;
+    case OutputMode::kWav44: return 2;
+  }
+  return 0;
+}
+
+std::string RequestedOutputPath(const CaptureOptions& options) {
+  if (!options.output.empty()) return options.output;
+  if (options.input == "-") return "capture.mp2";
+  std::string stem = options.input;
+  const std::size_t slash = stem.find_last_of('/');
+  const std::size_t dot = stem.find_last_of('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
+    stem.erase(dot);
+  }
+  return stem + ".mp2";
+}
+
+OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
+  OptionsResult result;
+  CaptureOptions& o = result.options;
+  bool haveInput = false;
+  bool optionsEnded = false;
+  std::string error;
+
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+      if (haveInput) {
+        if (error.empty()) error = "more than one input given ('" + o.input + "' and '" + arg + "')";
+        continue;
+      }
+      o.input = arg;
+      haveInput = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+      continue;
+    }
+
+    // An option with a value: "--name VALUE", "--name=VALUE", "-o VALUE" or "-oVALUE".
+    std::string name = arg;
+    std::string value;
+    bool haveValue = false;
+    if (arg.rfind("--", 0) == 0) {
+      const std::size_t eq = arg.find('=');
+      if (eq != std::string::npos) {
+        name = arg.substr(0, eq);
+        value = arg.substr(eq + 1);
+        haveValue = true;
+      }
+    } else if (arg.rfind("-o", 0) == 0 && arg.size() > 2) {
+      name = "-o";
+      value = arg.substr(2);
+      haveValue = true;
+    }
+    const bool known = name == "-o" || name == "--output" || name == "--mode" ||
+                       name == "--bitrate" || name == "--buffer-ms" || name == "--log";
+    if (!known) {
+      if (error.empty()) error = "unknown option '" + arg + "'";
+      continue;
+    }
+    if (!haveValue) {
+      if (i + 1 >= argc) {
+        if (error.empty()) error = "option '" + name + "' needs a value";
+        continue;
+      }
+      value = argv[++i];
+    }
+    if (!error.empty()) continue;
+
+    if (name == "-o" || name == "--output") {
+      if (value.empty()) error = "the output path is empty";
+      o.output = value;
+    } else if (name == "--mode") {
+      if (value == "mpeg") {
+        o.mode = OutputMode::kMpeg;
+      } else if (value == "wav48") {
+        o.mode = OutputMode::kWav48;
+      } else if (value == "wav44") {
+        o.mode = OutputMode::kWav44;
+      } else {
+        error = "unknown mode '" + value + "' (use mpeg, wav48 or wav44)";
+      }
+    } else if (name == "--bitrate") {
+      int kbps = 0;
+      int index = 0;
+      if (ParseInt(value, kbps)) {
+        for (int k = 0; k < 14; ++k) {
+          if (kBitrates[k] == kbps) index = k + 1;
+        }
+      }
+      if (index == 0) {
+        error = "unsupported bit rate '" + value + "' (use one of " + BitrateList() + ")";
+      } else {
+        o.bitrateKbps = kbps;
+        o.bitrateIndex = index;
+      }
+    } else if (name == "--buffer-ms") {
+      int ms = 0;
+      if (!ParseInt(value, ms) || ms < 1 || ms > kMaxBufferMs) {
+        error = "buffer length '" + value + "' is not a whole number of ms from 1 to " +
+                std::to_string(kMaxBufferMs);
+      } else {
+        o.bufferMs = ms;
+      }
+    } else if (name == "--log") {
+      if (value.empty()) error = "the log path is empty";
+      o.logPath = value;
+    }
+  }
+
+  if (o.help) {
+    result.ok = true;
+    return result;
+  }
+  if (error.empty() && !haveInput) error = "no input given (a WAV file, or - for standard input)";
+  result.error = error;
+  result.ok = error.empty();
+  return result;
+}

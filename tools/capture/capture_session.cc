@@ -1,0 +1,58 @@
+#include "tools/capture/capture_session.h"
+
+#include <vector>
+
+#include "capture/capture_front_end.h"
+#include "platform/platform.h"
+
+CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& source,
+                                 DiagnosticLog& log) {
+  CaptureOutcome outcome;
+  // The clock fields a capture start moves; this host has no clock that reads them.
+  CRITICAL_SECTION clockLock;
+  InitializeCriticalSection(&clockLock);
+  REFERENCE_TIME privateTime = 0;
+  {
+    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
+    frontEnd.Notify(3, static_cast<LONG_PTR>(settings.audioMode), 0);
+    void* videoClock = nullptr;
+    frontEnd.Notify(2, reinterpret_cast<LONG_PTR>(&videoClock),
+                    static_cast<LONG_PTR>(settings.bitrateIndex));
+
+    std::vector<char> path(settings.path.begin(), settings.path.end());
+    path.push_back('\0');
+    std::int64_t startTime = -1;
+    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
+                    reinterpret_cast<LONG_PTR>(&startTime));
+    outcome.writtenPath = path.data();
+    outcome.started = frontEnd.captureFlag() == 1;
+
+    if (outcome.started) {
+      PcmFormatFields format;
+      format.wFormatTag = 1;
+      format.nChannels = 2;
+      format.nSamplesPerSec = 48000;
+      format.nBlockAlign = 4;
+      format.wBitsPerSample = 16;
+      std::vector<std::uint8_t> buffer(settings.bufferPairs * kPairBytes);
+      while (true) {
+        const std::size_t bytes = source.Read(buffer.data(), buffer.size());
+        if (bytes == 0) break;
+        const std::uint64_t pairs = bytes / kPairBytes;
+        MediaBufferView view;
+        view.hasTimes = true;
+        view.start = PairsToReferenceTime(outcome.pairs);
+        view.end = PairsToReferenceTime(outcome.pairs + pairs);
+        view.data = buffer.data();
+        view.length = static_cast<LONG>(bytes);
+        view.format = format;
+        frontEnd.Transform(view);
+        outcome.pairs += pairs;
+      }
+      frontEnd.Notify(1, 0, 0);  // the stop
+      outcome.firstStartTime = startTime;
+    }
+  }
+  DeleteCriticalSection(&clockLock);
+  return outcome;
+}

@@ -1,0 +1,18 @@
+#include "tools/capture/pcm_source.h"
+
+std::size_t RawPcmSource::Read(std::uint8_t* out, std::size_t maxBytes) {
+  if (ended_) return 0;
+  std::size_t filled = 0;
+  // A pipe delivers in pieces of its own size: keep reading until the buffer is whole.
+  while (filled < maxBytes) {
+    const std::size_t got = std::fread(out + filled, 1, maxBytes - filled, stream_);
+    filled += got;
+    if (got == 0) {
+      if (std::ferror(stream_)) error_ = true;
+      ended_ = true;
+      break;
+    }
+  }
+  dropped_ = filled % kPairBytes;
+  return filled - dropped_;
+}

@@ -1,0 +1,50 @@
+// PcmSource: where a host's 48 kHz 16-bit stereo PCM comes from, in whole pairs.
+#ifndef QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
+#define QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "tools/capture/wav_reader.h"
+
+constexpr std::size_t kPairBytes = 4;  // left then right, signed 16-bit little-endian
+
+class PcmSource {
+ public:
+  virtual ~PcmSource() = default;
+  // Fills `out` with up to `maxBytes` (a multiple of 4) of whole pairs; fewer only at the end
+  // of the input. Returns the bytes filled, 0 at the end.
+  virtual std::size_t Read(std::uint8_t* out, std::size_t maxBytes) = 0;
+};
+
+// The sample data of an opened WAV file.
+class WavPcmSource : public PcmSource {
+ public:
+  explicit WavPcmSource(WavReader& reader) : reader_(reader) {}
+  std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override {
+    return reader_.Read(out, maxBytes);
+  }
+
+ private:
+  WavReader& reader_;
+};
+
+// Raw pairs from a stream such as standard input. Reads until the buffer is full or the
+// stream ends; a partial pair at the very end is dropped and counted.
+class RawPcmSource : public PcmSource {
+ public:
+  explicit RawPcmSource(std::FILE* stream) : stream_(stream) {}
+  std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
+  // Bytes of a last, incomplete pair that were dropped (0 to 3).
+  std::size_t droppedBytes() const { return dropped_; }
+  bool readError() const { return error_; }
+
+ private:
+  std::FILE* stream_;
+  std::size_t dropped_ = 0;
+  bool error_ = false;
+  bool ended_ = false;
+};
+
+#endif  // QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
