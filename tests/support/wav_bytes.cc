@@ -56,10 +56,12 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
     fmt.append(reinterpret_cast<const char*>(tail), sizeof tail);
   }
 
+  std::string fmtChunk = "fmt ";
+  Put32(fmtChunk, static_cast<std::uint32_t>(fmt.size()));
+  fmtChunk += fmt;
+
   std::string body = "WAVE";
-  body += "fmt ";
-  Put32(body, static_cast<std::uint32_t>(fmt.size()));
-  body += fmt;
+  if (!layout.formatAfterData) body += fmtChunk;
   if (layout.listChunkBeforeData) {
     // Odd-sized, so a pad byte follows it: a reader must skip 14 bytes, not 13.
     const std::string info = "INFOISFTqf-te";
@@ -69,9 +71,11 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
     body.push_back('\0');
   }
   body += "data";
-  Put32(body, static_cast<std::uint32_t>(data.size()));
+  Put32(body, layout.declaredDataBytes != 0 ? layout.declaredDataBytes
+                                            : static_cast<std::uint32_t>(data.size()));
   body += data;
   if (data.size() % 2 != 0) body.push_back('\0');
+  if (layout.formatAfterData) body += fmtChunk;
 
   std::string file = "RIFF";
   Put32(file, static_cast<std::uint32_t>(body.size()));

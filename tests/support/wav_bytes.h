@@ -17,6 +17,10 @@ struct WavLayout {
   // With formatTag 0xFFFE: the subformat's leading tag (1 is PCM).
   std::uint16_t extensibleSubformat = 1;
   bool listChunkBeforeData = false;  // an odd-sized "LIST" chunk between fmt and data
+  bool formatAfterData = false;      // the "fmt " chunk follows the "data" chunk
+  // The size written in the data chunk's header when not 0 (a cut-short file claims more
+  // than it holds; 0xFFFFFFFF is what a writer leaves that never came back to fill it in).
+  std::uint32_t declaredDataBytes = 0;
 };
 
 // A whole file: header, format chunk, optional extra chunk, data chunk holding `samples`

@@ -1,0 +1,317 @@
+// quillfen-capture run as a program: the inputs it accepts and refuses, its options, the path
+// it prints and the file it leaves. A 48 kHz WAV capture hands the input through unchanged,
+// so its data chunk must equal the input's samples byte for byte.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "tests/support/decoder_runner.h"
+#include "tests/support/mpa_stream.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/signal_generators.h"
+#include "tests/support/wav_bytes.h"
+
+namespace {
+
+using qf_test::ProcessResult;
+using qf_test::ReadBytes;
+using qf_test::WavLayout;
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+std::uint32_t Le32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
+}
+
+class CaptureCliTest : public ::testing::Test {
+ protected:
+  ProcessResult Run(std::vector<std::string> args, const std::string& stdinPath = "") {
+    args.insert(args.begin(), QF_CAPTURE_BINARY);
+    return qf_test::RunProcess(args, stdinPath);
+  }
+  std::string WriteWav(const std::string& name, const std::vector<std::int16_t>& samples,
+                       const WavLayout& layout = {}) {
+    const std::string path = dir_.File(name);
+    EXPECT_TRUE(qf_test::WriteBytes(path, qf_test::WavFileBytes(samples, layout)));
+    return path;
+  }
+
+  qf_test::ScratchDir dir_;
+  // 0.1 s of two tones: 4800 pairs.
+  const std::vector<std::int16_t> pcm_ =
+      qf_test::GenerateSignal(qf_test::SignalKind::kTwoTones, 48000, 4800);
+};
+
+// ---- Inputs that are read ------------------------------------------------------------------
+
+struct LayoutCase {
+  const char* name;
+  WavLayout layout;
+  std::size_t pairsExpected;  // of the 4800 in the file
+  bool warns;
+};
+void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
+
+WavLayout Extensible() {
+  WavLayout l;
+  l.formatTag = 0xFFFE;
+  return l;
+}
+WavLayout ListBeforeData() {
+  WavLayout l;
+  l.listChunkBeforeData = true;
+  return l;
+}
+WavLayout FormatLast() {
+  WavLayout l;
+  l.formatAfterData = true;
+  l.listChunkBeforeData = true;
+  return l;
+}
+WavLayout CutShort() {
+  WavLayout l;
+  l.declaredDataBytes = 4800 * 4 + 96000;  // the file ends 96000 bytes early
+  return l;
+}
+WavLayout SizeNeverFilledIn() {
+  WavLayout l;
+  l.declaredDataBytes = 0xFFFFFFFFu;
+  return l;
+}
+
+class CaptureCliLayoutTest : public CaptureCliTest,
+                             public ::testing::WithParamInterface<LayoutCase> {};
+
+TEST_P(CaptureCliLayoutTest, Wav48CaptureHoldsTheInputSamples) {
+  const LayoutCase& c = GetParam();
+  const std::string input = WriteWav("in.wav", pcm_, c.layout);
+  const ProcessResult r = Run({"--mode", "wav48", "-o", dir_.File("out.mp2"), input});
+  ASSERT_TRUE(r.started);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("out.wav") + "\n");
+  EXPECT_EQ(!r.err.empty(), c.warns) << r.err;
+  const std::string out = ReadBytes(dir_.File("out.wav"));
+  ASSERT_GE(out.size(), 44u);
+  EXPECT_EQ(Le32(out, 40), c.pairsExpected * 4);
+  EXPECT_EQ(out.substr(44), qf_test::PcmBytes(pcm_).substr(0, c.pairsExpected * 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, CaptureCliLayoutTest,
+    ::testing::Values(LayoutCase{"Plain", WavLayout{}, 4800, false},
+                      LayoutCase{"Extensible", Extensible(), 4800, false},
+                      LayoutCase{"OddListChunkBeforeData", ListBeforeData(), 4800, false},
+                      LayoutCase{"FormatAfterData", FormatLast(), 4800, false},
+                      LayoutCase{"DataCutShort", CutShort(), 4800, true},
+                      LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Inputs that are refused -----------------------------------------------------------------
+
+struct RefusedCase {
+  const char* name;
+  WavLayout layout;
+};
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+WavLayout With(std::uint32_t rate, std::uint16_t channels, std::uint16_t bits,
+               std::uint16_t tag = 1, std::uint16_t subformat = 1) {
+  WavLayout l;
+  l.sampleRate = rate;
+  l.channels = channels;
+  l.bitsPerSample = bits;
+  l.formatTag = tag;
+  l.extensibleSubformat = subformat;
+  return l;
+}
+
+class CaptureCliRefusedTest : public CaptureCliTest,
+                              public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(CaptureCliRefusedTest, FormatOtherThan48kStereo16IsRefused) {
+  const std::string input = WriteWav("in.wav", pcm_, GetParam().layout);
+  const ProcessResult r = Run({"-o", dir_.File("out.mp2"), input});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("a capture needs 48000 Hz, 2 channels, 16-bit integer PCM"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(Exists(dir_.File("out.mpa")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, CaptureCliRefusedTest,
+    ::testing::Values(RefusedCase{"Rate44100", With(44100, 2, 16)},
+                      RefusedCase{"Mono", With(48000, 1, 16)},
+                      RefusedCase{"EightBit", With(48000, 2, 8)},
+                      RefusedCase{"TwentyFourBit", With(48000, 2, 24)},
+                      RefusedCase{"FloatTag", With(48000, 2, 16, 3)},
+                      RefusedCase{"ExtensibleFloat", With(48000, 2, 16, 0xFFFE, 3)},
+                      RefusedCase{"SixChannels", With(48000, 6, 16)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
+  const std::string wav = qf_test::WavFileBytes(pcm_);
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* says;
+  } cases[] = {
+      {"empty", "", "not a WAV file"},
+      {"text", "hello, this is not audio at all", "not a WAV file"},
+      {"header only", wav.substr(0, 12), "no format chunk"},
+      {"no data chunk", wav.substr(0, 36), "no data chunk"},
+      {"short fmt", wav.substr(0, 20) + std::string(4, '\0'), "format chunk is too short"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string input = dir_.File("bad.wav");
+    ASSERT_TRUE(qf_test::WriteBytes(input, c.bytes));
+    const ProcessResult r = Run({"-o", dir_.File("out.mp2"), input});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(dir_.File("out.mpa")));
+  }
+
+  ProcessResult r = Run({dir_.File("missing.wav")});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot open"), std::string::npos) << r.err;
+  r = Run({dir_.path()});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("is a directory"), std::string::npos) << r.err;
+}
+
+// ---- The command line ------------------------------------------------------------------------
+
+TEST_F(CaptureCliTest, BadCommandLinesExitWithStatus2) {
+  const std::string input = WriteWav("in.wav", pcm_);
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } cases[] = {
+      {{}, "no input given"},
+      {{"--frobnicate", input}, "unknown option '--frobnicate'"},
+      {{"--bitrate", "100", input}, "unsupported bit rate '100'"},
+      {{"--bitrate", "224k", input}, "unsupported bit rate"},
+      {{"--bitrate=0", input}, "unsupported bit rate"},
+      {{"--mode", "mp3", input}, "unknown mode 'mp3'"},
+      {{"--buffer-ms", "0", input}, "buffer length '0'"},
+      {{"--buffer-ms", "20000", input}, "buffer length"},
+      {{"--buffer-ms", "x", input}, "buffer length"},
+      {{input, "-o"}, "option '-o' needs a value"},
+      {{"--output=", input}, "output path is empty"},
+      {{input, input}, "more than one input"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const ProcessResult r = Run(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--help"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+TEST_F(CaptureCliTest, HelpPrintsTheUsage) {
+  const ProcessResult r = Run({"--help"});
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out.rfind("Usage: quillfen-capture [options] [INPUT]\n", 0), 0u);
+  EXPECT_NE(r.out.find("--bitrate KBPS"), std::string::npos);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
+  const std::string input = WriteWav("take.wav", pcm_);
+  // Without -o: the input's name with the mode's extension.
+  ProcessResult r = Run({"--bitrate", "128", "--log", dir_.File("log.txt"), input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("take.mpa") + "\n");
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadBytes(dir_.File("take.mpa")));
+  EXPECT_EQ(stream.problem, "");
+  ASSERT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
+  EXPECT_EQ(stream.frames[0].bitrateIndex, 8);
+  const std::string log = ReadBytes(dir_.File("log.txt"));
+  EXPECT_EQ(log.rfind("\nAudioMode:0\n\nPass VideoClock:", 0), 0u) << log;
+  EXPECT_NE(log.find(" OutputBitrate:8\n\n## Start capturing \n\nFrame: Start:0.000000 End:0.020000 \n"),
+            std::string::npos);
+  EXPECT_NE(log.find("\n## Stop capturing \n\n"), std::string::npos);
+
+  // A four-letter extension is kept as it is.
+  r = Run({"-o", dir_.File("take.mpeg"), input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("take.mpeg") + "\n");
+  EXPECT_TRUE(Exists(dir_.File("take.mpeg")));
+}
+
+TEST_F(CaptureCliTest, OutputThatCannotBeCreatedFails) {
+  const std::string input = WriteWav("in.wav", pcm_);
+  const ProcessResult r = Run({"-o", dir_.File("no-such-dir/take.mp2"), input});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("cannot create the output '" + dir_.File("no-such-dir/take.mpa") + "'"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
+TEST_F(CaptureCliTest, NeverOverwritesItsInput) {
+  const std::string input = WriteWav("take.wav", pcm_);
+  const std::string before = ReadBytes(input);
+  const ProcessResult r = Run({"--mode", "wav44", input});  // would write take.wav
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("is the input file itself"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(input), before);
+}
+
+// ---- Standard input --------------------------------------------------------------------------
+
+TEST_F(CaptureCliTest, RawStandardInputInAnyBufferLengthGivesTheSameStream) {
+  const std::vector<std::int16_t> pcm =
+      qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 24000);
+  const std::string raw = dir_.File("in.raw");
+  ASSERT_TRUE(qf_test::WriteBytes(raw, qf_test::PcmBytes(pcm)));
+  const std::string wav = WriteWav("in.wav", pcm);
+
+  // Each run spends the stop's 2 s wait; let them wait together.
+  auto fromFileRun = std::async(std::launch::async, [&] {
+    return Run({"-o", dir_.File("file.mp2"), wav});
+  });
+  auto in20Run = std::async(std::launch::async, [&] {
+    return Run({"-o", dir_.File("raw20.mp2"), "-"}, raw);
+  });
+  auto in7Run = std::async(std::launch::async, [&] {
+    return Run({"--buffer-ms", "7", "-o", dir_.File("raw7.mp2"), "-"}, raw);
+  });
+  const ProcessResult fromFile = fromFileRun.get();
+  const ProcessResult in20 = in20Run.get();
+  const ProcessResult in7 = in7Run.get();
+  for (const ProcessResult* r : {&fromFile, &in20, &in7}) {
+    EXPECT_EQ(r->exitCode, 0) << r->err;
+    EXPECT_EQ(r->err, "");
+  }
+  const std::string reference = ReadBytes(dir_.File("file.mpa"));
+  EXPECT_EQ(qf_test::ParseMpaStream(reference).frames.size(), 19u);  // 22050 samples
+  // The converter carries its position across buffers, so the division does not matter.
+  EXPECT_EQ(ReadBytes(dir_.File("raw20.mpa")), reference);
+  EXPECT_EQ(ReadBytes(dir_.File("raw7.mpa")), reference);
+}
+
+TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
+  const std::string raw = dir_.File("in.raw");
+  ASSERT_TRUE(qf_test::WriteBytes(raw, qf_test::PcmBytes(pcm_) + "\x01\x02\x03"));
+  const ProcessResult r = Run({"--mode", "wav48", "-o", dir_.File("out.wav"), "-"}, raw);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.err.find("incomplete pair (3 bytes)"), std::string::npos) << r.err;
+  EXPECT_EQ(ReadBytes(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
+}
+
+}  // namespace
