@@ -85,6 +85,13 @@ std::size_t FindDelay(const std::vector<std::int16_t>& reference,
   return best;
 }
 
+// Mean square of interleaved samples.
+double MeanPower(const std::vector<std::int16_t>& pcm) {
+  double sum = 0.0;
+  for (std::int16_t s : pcm) sum += static_cast<double>(s) * s;
+  return pcm.empty() ? 0.0 : sum / static_cast<double>(pcm.size());
+}
+
 std::vector<std::int16_t> WavSamples(const std::string& bytes) {
   std::vector<std::int16_t> pcm((bytes.size() - 44) / 2);
   for (std::size_t i = 0; i < pcm.size(); ++i) {
@@ -100,19 +107,31 @@ ProcessResult RunCapture(std::vector<std::string> args) {
   return qf_test::RunProcess(args);
 }
 
-// The floors of the tone comparisons, per bit-rate index (1 to 14), in dB, a few dB under what
-// the encoder measured when these tests were written (the left channel, decoded by ffmpeg;
-// mpg123 agrees within 0.1 dB). At 32 to 96 kbit/s (indexes 1 to 6) only eight subbands are
-// coded, enough for both tones.
+// The floors of the tone comparisons per bit-rate index, in dB: 3 dB under what the encoder
+// gave when these tests were written (2 s of each signal, the lowest of both channels and both
+// decoders; ffmpeg and mpg123 agree within 1 dB). At 32 to 96 kbit/s only eight subbands
+// (up to 5.5 kHz) are coded, which holds both tones.
 struct SnrFloor {
   double tone;
   double twoTones;
 };
 constexpr SnrFloor kSnrFloors[15] = {
-    {0, 0},                                                      // index 0 unused
-    {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},    // 1 to 6
-    {0, 0},   {0, 0},   {0, 0},                                  // 7 to 9
-    {0, 0},   {0, 0},   {0, 0},   {0, 0},   {0, 0},              // 10 to 14
+    {0, 0},  // index 0 is not used
+    // Measured (lowest of both channels and both decoders), 1 kHz tone / two tones:
+    {40, 19},  // 32 kbit/s: 43.8 / 22.6 dB
+    {46, 32},  // 48 kbit/s: 49.9 / 35.4
+    {52, 35},  // 56 kbit/s: 55.8 / 38.6
+    {52, 35},  // 64 kbit/s: 55.9 / 38.6
+    {58, 35},  // 80 kbit/s: 61.3 / 38.6
+    {64, 39},  // 96 kbit/s: 67.1 / 42.1
+    {64, 37},  // 112 kbit/s: 67.6 / 40.2
+    {69, 37},  // 128 kbit/s: 72.8 / 40.2
+    {70, 46},  // 160 kbit/s: 73.2 / 49.9
+    {74, 50},  // 192 kbit/s: 77.4 / 53.7
+    {77, 53},  // 224 kbit/s: 80.0 / 56.8
+    {79, 55},  // 256 kbit/s: 82.7 / 58.6
+    {80, 59},  // 320 kbit/s: 83.2 / 62.2
+    {80, 62},  // 384 kbit/s: 83.6 / 65.5
 };
 
 class DecoderEndToEndTest : public ::testing::TestWithParam<int> {
@@ -185,6 +204,21 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
     EXPECT_EQ(ffmpeg.pcm.size(), kFrames * 1152 * 2);
     EXPECT_EQ(mpg123.pcm.size(), kFrames * 1152 * 2);
 
+    if (kind == SignalKind::kWhiteNoise || kind == SignalKind::kSweep) {
+      // The decoded power follows the coded bandwidth: eight subbands (5.5 kHz) at 32 to
+      // 96 kbit/s, 27 or 30 (18.6 or 20.7 kHz) above, of the input's 24 kHz. Measured: noise
+      // -9.1 to -6.1 dB and -3.0 to -2.1 dB, sweep -1.1 to -0.9 dB and -0.3 dB.
+      const bool narrow = index <= 6;
+      const double in = MeanPower(qf_test::GenerateSignal(kind, 48000, kInputPairs));
+      const double ratioDb = 10 * std::log10(MeanPower(ffmpeg.pcm) / in);
+      if (kind == SignalKind::kWhiteNoise) {
+        EXPECT_GT(ratioDb, narrow ? -10.5 : -4.0);
+        EXPECT_LT(ratioDb, narrow ? -5.0 : -1.5);
+      } else {
+        EXPECT_GT(ratioDb, narrow ? -1.6 : -0.7);
+        EXPECT_LT(ratioDb, narrow ? -0.5 : 0.0);
+      }
+    }
     if (kind == SignalKind::kSilence) {
       for (std::int16_t s : ffmpeg.pcm) ASSERT_EQ(s, 0);
       for (std::int16_t s : mpg123.pcm) ASSERT_EQ(s, 0);
