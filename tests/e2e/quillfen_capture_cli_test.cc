@@ -2,7 +2,14 @@
 // it prints and the file it leaves. A 48 kHz WAV capture hands the input through unchanged,
 // so its data chunk must equal the input's samples byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <future>
 #include <ostream>
@@ -14,6 +21,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/signal_generators.h"
 #include "tests/support/wav_bytes.h"
+
+extern char** environ;
 
 namespace {
 
@@ -312,6 +321,42 @@ TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("incomplete pair (3 bytes)"), std::string::npos) << r.err;
   EXPECT_EQ(ReadBytes(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
+}
+
+// A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
+// every whole frame that arrived.
+TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  const std::string out = dir_.File("live.mp2");
+  const char* argv[] = {QF_CAPTURE_BINARY, "-o", out.c_str(), "-", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+
+  // 0.1 s of audio (4 frames once converted), then the pipe stays open and silent.
+  const std::string bytes = qf_test::PcmBytes(pcm_);
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  // The file appears at the start, after the host has set up its handling of the interrupt.
+  for (int i = 0; i < 1000 && !Exists(dir_.File("live.mpa")); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the buffers reach the intake
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(fds[1]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadBytes(dir_.File("live.mpa")));
+  EXPECT_EQ(stream.problem, "");
+  EXPECT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
 }
 
 }  // namespace

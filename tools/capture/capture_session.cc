@@ -36,6 +36,10 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& sou
       format.wBitsPerSample = 16;
       std::vector<std::uint8_t> buffer(settings.bufferPairs * kPairBytes);
       while (true) {
+        if (settings.interrupted != nullptr && *settings.interrupted != 0) {
+          outcome.interrupted = true;
+          break;
+        }
         const std::size_t bytes = source.Read(buffer.data(), buffer.size());
         if (bytes == 0) break;
         const std::uint64_t pairs = bytes / kPairBytes;
@@ -49,6 +53,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& sou
         frontEnd.Transform(view);
         outcome.pairs += pairs;
       }
+      if (settings.interrupted != nullptr && *settings.interrupted != 0) outcome.interrupted = true;
       frontEnd.Notify(1, 0, 0);  // the stop
       outcome.firstStartTime = startTime;
     }

@@ -4,6 +4,7 @@
 #ifndef QUILLFEN_TOOLS_CAPTURE_CAPTURE_SESSION_H_
 #define QUILLFEN_TOOLS_CAPTURE_CAPTURE_SESSION_H_
 
+#include <csignal>
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,8 @@ struct CaptureSettings {
   long bitrateIndex = 11;       // command 2: 1 to 14
   std::string path;             // command 1; the filter may rewrite its extension
   std::size_t bufferPairs = 960;  // pairs per Transform (960 = 20 ms)
+  // When set and nonzero before a buffer is read, the capture stops there (and is finished).
+  const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 struct CaptureOutcome {
@@ -22,6 +25,7 @@ struct CaptureOutcome {
   std::string writtenPath;       // the path as the filter left it: the file written
   std::uint64_t pairs = 0;       // input pairs handed to the intake
   std::int64_t firstStartTime = -1;  // what the filter reported as the first buffer's start
+  bool interrupted = false;      // stopped by `interrupted` before the input ended
 };
 
 // Runs the capture from `source` until it ends. `log` is the filter's diagnostic log (attached

@@ -7,12 +7,17 @@ std::size_t RawPcmSource::Read(std::uint8_t* out, std::size_t maxBytes) {
   while (filled < maxBytes) {
     const std::size_t got = std::fread(out + filled, 1, maxBytes - filled, stream_);
     filled += got;
+    if (Interrupted()) {
+      ended_ = true;
+      break;
+    }
     if (got == 0) {
       if (std::ferror(stream_)) error_ = true;
       ended_ = true;
       break;
     }
   }
+  // An interrupted input may stop inside a pair; the pair is not whole, so it is dropped.
   dropped_ = filled % kPairBytes;
   return filled - dropped_;
 }

@@ -2,6 +2,7 @@
 #ifndef QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
 #define QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
 
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,17 +32,24 @@ class WavPcmSource : public PcmSource {
 };
 
 // Raw pairs from a stream such as standard input. Reads until the buffer is full or the
-// stream ends; a partial pair at the very end is dropped and counted.
+// stream ends; a partial pair at the very end is dropped and counted. When `*interrupted`
+// becomes nonzero (a signal handler sets it, and the signal breaks off a waiting read) the
+// input ends there, as at the end of the stream, so that the capture is still finished.
 class RawPcmSource : public PcmSource {
  public:
-  explicit RawPcmSource(std::FILE* stream) : stream_(stream) {}
+  explicit RawPcmSource(std::FILE* stream,
+                        const volatile std::sig_atomic_t* interrupted = nullptr)
+      : stream_(stream), interrupted_(interrupted) {}
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
   // Bytes of a last, incomplete pair that were dropped (0 to 3).
   std::size_t droppedBytes() const { return dropped_; }
   bool readError() const { return error_; }
 
  private:
+  bool Interrupted() const { return interrupted_ != nullptr && *interrupted_ != 0; }
+
   std::FILE* stream_;
+  const volatile std::sig_atomic_t* interrupted_;
   std::size_t dropped_ = 0;
   bool error_ = false;
   bool ended_ = false;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -55,6 +56,22 @@ bool SameFile(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// Set by SIGINT and SIGTERM: the capture then stops and its file is finished, so that a
+// recording from a pipe ended with Ctrl-C keeps everything up to that moment. A signal handler
+// can reach nothing but a static flag.
+volatile std::sig_atomic_t g_interrupted = 0;
+
+void OnInterrupt(int) { g_interrupted = 1; }
+
+void CatchInterrupts() {
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns, and the capture ends there
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+}
+
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
@@ -79,7 +96,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<PcmSource> source;
   RawPcmSource* raw = nullptr;
   if (options.input == "-") {
-    auto stdinSource = std::make_unique<RawPcmSource>(stdin);
+    auto stdinSource = std::make_unique<RawPcmSource>(stdin, &g_interrupted);
     raw = stdinSource.get();
     source = std::move(stdinSource);
   } else {
@@ -127,12 +144,18 @@ int main(int argc, char** argv) {
   settings.bitrateIndex = options.bitrateIndex;
   settings.path = requested;
   settings.bufferPairs = static_cast<std::size_t>(options.bufferMs) * 48;
+  settings.interrupted = &g_interrupted;
+  CatchInterrupts();
   errno = 0;
   const CaptureOutcome outcome = RunCaptureSession(settings, *source, log);
   if (!outcome.started) {
     const int why = errno;
     return Fail("cannot create the output '" + outcome.writtenPath + "'" +
                 (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
+  }
+  if (outcome.interrupted) {
+    std::fprintf(stderr, "%s: interrupted: the capture ends after %llu pairs\n", kProgram,
+                 static_cast<unsigned long long>(outcome.pairs));
   }
   if (raw != nullptr) {
     if (raw->readError()) {
