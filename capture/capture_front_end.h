@@ -66,6 +66,17 @@ class CaptureFrontEnd : private FrameSink {
   const FrameAssembly& frameAssembly() const { return assembly_; }
   std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
+  // After a stop: whether writing the file of the last capture failed somewhere (the file is
+  // incomplete; the log says so once), and, for 48 or 44.1 kHz WAV, whether appending
+  // stopped at the size limit of the format. The filter itself only logs these; a host that
+  // reports to a user asks here.
+  bool lastCaptureWriteFailed() const {
+    return activeMode_ == kCaptureMpeg ? encoder_.state().writeFailureLogged : wav_.writeFailed();
+  }
+  bool lastCaptureHitSizeLimit() const {
+    return activeMode_ != kCaptureMpeg && wav_.sizeLimitReached();
+  }
+
  private:
   HRESULT StartCapture(char* path, std::int64_t* startTimeAddress);
   HRESULT StopCapture();

@@ -70,6 +70,7 @@ int WavCaptureFile::OpenWavCapture(char* path, std::uint32_t sampleRate) {
   }
   wavDataBytes_ = 0;
   writeFailureLogged_ = false;
+  writeFailed_ = false;
   sizeLimitReached_ = false;
   return 0;
 }
@@ -86,6 +87,7 @@ void WavCaptureFile::Append(const void* bytes, std::uint32_t count) {
     wavDataBytes_ += count;
     return;
   }
+  writeFailed_ = true;
   if (!writeFailureLogged_) {
     log_.Write("Could not write output wav file \n");
     writeFailureLogged_ = true;
@@ -103,6 +105,7 @@ void WavCaptureFile::FinishWavCapture() {
   const bool patched = WriteLe32At(file_, kRiffSizeOffset, wavDataBytes_ + 36) &&
                        WriteLe32At(file_, kDataSizeOffset, wavDataBytes_);
   if (!patched && !writeFailureLogged_) log_.Write("Could not write output wav file \n");
-  std::fclose(file_);
+  // The close writes what the stream still buffers, so it can fail too.
+  if (std::fclose(file_) != 0 || !patched) writeFailed_ = true;
   file_ = nullptr;
 }

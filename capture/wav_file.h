@@ -45,6 +45,11 @@ class WavCaptureFile {
   bool isOpen() const { return file_ != nullptr; }
   // Sample bytes written since the open; keeps its value after the finish.
   std::uint32_t wavDataBytes() const { return wavDataBytes_; }
+  // Since the open: a write, the header patch or the close has failed (the file is then
+  // incomplete), or appending stopped at the size limit. Both keep their value after the
+  // finish, so a host can tell the user.
+  bool writeFailed() const { return writeFailed_; }
+  bool sizeLimitReached() const { return sizeLimitReached_; }
 
  private:
   DiagnosticLog& log_;
@@ -52,6 +57,7 @@ class WavCaptureFile {
   const std::uint32_t maxDataBytes_;
   std::uint32_t wavDataBytes_ = 0;
   bool writeFailureLogged_ = false;
+  bool writeFailed_ = false;
   bool sizeLimitReached_ = false;
 };
 

@@ -149,6 +149,22 @@ TEST_F(MpegCaptureTest, CaptureWithoutAWholeFrameLeavesAnEmptyFile) {
   EXPECT_EQ(Capture("none.mp2", 0), "");
 }
 
+TEST_F(MpegCaptureTest, FailedWritesAreLoggedOnceAndReported) {
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  EXPECT_EQ(Capture("ok.mp2", 4800).size(), 731u + 732u + 731u);
+  EXPECT_FALSE(fe().lastCaptureWriteFailed());
+  std::vector<char> path = PathBuffer("/dev/full");
+  StartOrStop(path);
+  ASSERT_EQ(fe().captureFlag(), 1);
+  FeedTone(48000);
+  StartOrStop(path);
+  EXPECT_TRUE(fe().lastCaptureWriteFailed());
+  const std::string log = LogText();
+  const std::size_t first = log.find(kWriteFailedMessage);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(kWriteFailedMessage, first + 1), std::string::npos);
+}
+
 // The filterbank and model histories belong to the front end: a second capture of the same
 // input starts from the first one's history (its first frame differs), while a fresh front end
 // reproduces the first capture bit for bit.

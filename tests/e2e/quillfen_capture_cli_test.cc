@@ -272,6 +272,17 @@ TEST_F(CaptureCliTest, OutputThatCannotBeCreatedFails) {
   EXPECT_EQ(r.out, "");
 }
 
+TEST_F(CaptureCliTest, FailedWritesAreNotReportedAsSuccess) {
+  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  const std::string input = WriteWav("in.wav", pcm_);
+  for (const char* mode : {"mpeg", "wav48", "wav44"}) {
+    const ProcessResult r = Run({"--mode", mode, "-o", "/dev/full", input});
+    EXPECT_EQ(r.exitCode, 1) << mode;
+    EXPECT_NE(r.err.find("'/dev/full'"), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << mode;
+  }
+}
+
 TEST_F(CaptureCliTest, NeverOverwritesItsInput) {
   const std::string input = WriteWav("take.wav", pcm_);
   const std::string before = ReadBytes(input);

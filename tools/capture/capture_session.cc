@@ -55,6 +55,8 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& sou
       }
       if (settings.interrupted != nullptr && *settings.interrupted != 0) outcome.interrupted = true;
       frontEnd.Notify(1, 0, 0);  // the stop
+      outcome.writeFailed = frontEnd.lastCaptureWriteFailed();
+      outcome.sizeLimitReached = frontEnd.lastCaptureHitSizeLimit();
       outcome.firstStartTime = startTime;
     }
   }

@@ -26,6 +26,8 @@ struct CaptureOutcome {
   std::uint64_t pairs = 0;       // input pairs handed to the intake
   std::int64_t firstStartTime = -1;  // what the filter reported as the first buffer's start
   bool interrupted = false;      // stopped by `interrupted` before the input ended
+  bool writeFailed = false;      // the file is incomplete: a write to it failed
+  bool sizeLimitReached = false;  // WAV only: the audio past the 32-bit size limit is missing
 };
 
 // Runs the capture from `source` until it ends. `log` is the filter's diagnostic log (attached

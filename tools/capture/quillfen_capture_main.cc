@@ -153,6 +153,14 @@ int main(int argc, char** argv) {
     return Fail("cannot create the output '" + outcome.writtenPath + "'" +
                 (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
   }
+  if (outcome.writeFailed) {
+    return Fail("writing '" + outcome.writtenPath + "' failed (is the disk full?); the file is "
+                "incomplete");
+  }
+  if (outcome.sizeLimitReached) {
+    std::fprintf(stderr, "%s: warning: '%s' reached the 4 GiB limit of WAV files; the audio "
+                 "after that point is not in it\n", kProgram, outcome.writtenPath.c_str());
+  }
   if (outcome.interrupted) {
     std::fprintf(stderr, "%s: interrupted: the capture ends after %llu pairs\n", kProgram,
                  static_cast<unsigned long long>(outcome.pairs));
