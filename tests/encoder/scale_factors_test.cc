@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "tests/encoder/encoder_test_support.h"
 
@@ -73,6 +74,34 @@ TEST(ScaleIndexTest, SubbandsFromTheLimitUpGetTheMarker) {
     for (int p = 0; p < kParts; ++p) {
       for (int s = 0; s < kSubbands; ++s) EXPECT_EQ(index[c][p][s], s < 27 ? 62u : 63u);
     }
+  }
+}
+
+// The choice written out as the scan from index 62 downward.
+std::uint32_t DirectScaleIndex(double peak) {
+  for (int i = 62; i >= 0; --i) {
+    if (peak <= kScaleFactorTable[i]) return static_cast<std::uint32_t>(i);
+  }
+  return 0;
+}
+
+TEST(ScaleIndexTest, MatchesTheDirectScanAtEveryBoundary) {
+  std::vector<double> peaks = {0.0, 3.0, 1e-30};
+  for (int i = 0; i < 63; ++i) {
+    const double f = kScaleFactorTable[i];
+    peaks.insert(peaks.end(), {f, std::nextafter(f, 0.0), std::nextafter(f, 3.0), f * 0.9});
+  }
+  SubbandSamples sb = {};
+  for (std::size_t n = 0; n < peaks.size(); n += kSubbands) {
+    for (int s = 0; s < kSubbands && n + s < peaks.size(); ++s) {
+      sb[0][2][(s * 5) % kSamplesPerPart][s] = (s % 2 ? -1.0 : 1.0) * peaks[n + s];
+    }
+    ScaleIndexArray index = {};
+    ComputeScaleFactors(sb, index, 1, kSubbands);
+    for (int s = 0; s < kSubbands && n + s < peaks.size(); ++s) {
+      EXPECT_EQ(index[0][2][s], DirectScaleIndex(peaks[n + s])) << "peak " << peaks[n + s];
+    }
+    std::memset(&sb, 0, sizeof sb);
   }
 }
 
