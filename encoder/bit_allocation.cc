@@ -1,13 +1,35 @@
 #include "encoder/bit_allocation.h"
 
-namespace {
+#include <algorithm>
 
-enum class SubbandState : std::uint8_t { kOpen, kAllocated, kClosed };
+namespace {
 
 constexpr double kNoCandidate = 999999.0;
 
+// One (channel, subband) still in the running: its MNR and its place in the scan order of the
+// selection (subbands ascending, channels inside), which breaks ties.
+struct Candidate {
+  double mnr;
+  std::int32_t order;
+};
+
+// True when `a` would be picked before `b`: the lower MNR, or on equal MNR the earlier place.
+// (A NaN never enters the heap, so this is a strict weak order.)
+bool PickedBefore(const Candidate& a, const Candidate& b) {
+  if (a.mnr < b.mnr) return true;
+  if (b.mnr < a.mnr) return false;
+  return a.order < b.order;
+}
+
+// For the heap functions, whose front is the largest element.
+bool PickedAfter(const Candidate& a, const Candidate& b) { return PickedBefore(b, a); }
+
 }  // namespace
 
+// The selection of each pass is "the lowest MNR below 999999 among the entries that are not
+// closed, the first in scan order on a tie". Only the chosen entry changes in a pass, so the
+// open entries are kept in a heap ordered that way: the front is the entry a full scan would
+// find. Entries whose MNR is not below 999999 (or is NaN) can never be chosen and stay out.
 void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
                   AllocationArray& allocation, std::int32_t& availableBits,
                   const FrameConfig& config) {
@@ -19,63 +41,46 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
   for (std::int32_t s = 0; s < limit; ++s) fieldBits += table.entry[s][0].bits;
   const std::int32_t available = availableBits - kFrameHeaderBits - channels * fieldBits;
 
-  double mnr[kChannels][kSubbands];
-  SubbandState state[kChannels][kSubbands];
+  Candidate heap[kChannels * kSubbands];
+  int size = 0;
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
-      mnr[c][s] = kSnrTable[0] - mask_ratio[c][s];
       allocation[c][s] = 0;
-      state[c][s] = SubbandState::kOpen;
+      const double mnr = kSnrTable[0] - mask_ratio[c][s];
+      if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
     }
   }
-  std::int32_t committedSamples = 0;
-  std::int32_t committedScaleFactors = 0;
-  std::int32_t committedSelection = 0;
+  std::make_heap(heap, heap + size, PickedAfter);
+  std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
-  for (;;) {
-    double best = kNoCandidate;
-    std::int32_t bestChannel = -1;
-    std::int32_t bestSubband = -1;
-    for (std::int32_t s = 0; s < limit; ++s) {
-      for (std::int32_t c = 0; c < channels; ++c) {
-        if (state[c][s] == SubbandState::kClosed) continue;
-        if (mnr[c][s] < best) {
-          best = mnr[c][s];
-          bestChannel = c;
-          bestSubband = s;
-        }
-      }
-    }
-    if (bestChannel < 0) break;
-
-    const std::int32_t c = bestChannel;
-    const std::int32_t s = bestSubband;
+  while (size > 0) {
+    std::pop_heap(heap, heap + size, PickedAfter);
+    const Candidate picked = heap[--size];
+    const std::int32_t s = picked.order / channels;
+    const std::int32_t c = picked.order % channels;
     const std::int32_t k = allocation[c][s];
     const AllocationEntry& next = table.entry[s][k + 1];
     const AllocationEntry& current = table.entry[s][k];
-    const bool first = state[c][s] == SubbandState::kOpen;
-    std::int32_t sampleBits = 12 * next.grouping * next.bits;
-    if (!first) sampleBits -= 12 * current.grouping * current.bits;
-    const std::int32_t selectionBits = first ? 2 : 0;
-    const std::int32_t scaleFactorBits =
-        first ? 6 * kScaleFactorsPerSelection[scale_select[c][s]] : 0;
-
-    if (committedSamples + committedScaleFactors + committedSelection + sampleBits +
-            scaleFactorBits + selectionBits >
-        available) {
-      state[c][s] = SubbandState::kClosed;
-      continue;
+    std::int32_t cost = 12 * next.grouping * next.bits;
+    if (k == 0) {
+      // First step: two bits of selection code and six per transmitted scale factor.
+      cost += 2 + 6 * kScaleFactorsPerSelection[scale_select[c][s]];
+    } else {
+      cost -= 12 * current.grouping * current.bits;
     }
-    state[c][s] = SubbandState::kAllocated;
+    if (committed + cost > available) continue;  // closed: no further step is considered
+
     allocation[c][s] = k + 1;
-    committedSamples += sampleBits;
-    committedScaleFactors += scaleFactorBits;
-    committedSelection += selectionBits;
-    mnr[c][s] = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
-    if (k + 1 >= (1 << table.entry[s][0].bits) - 1) state[c][s] = SubbandState::kClosed;
+    committed += cost;
+    const double mnr = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
+    const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
+    if (!atTop && mnr < kNoCandidate) {
+      heap[size++] = {mnr, picked.order};
+      std::push_heap(heap, heap + size, PickedAfter);
+    }
   }
 
-  availableBits = available - committedSamples - committedScaleFactors - committedSelection;
+  availableBits = available - committed;
   for (std::int32_t c = 0; c < kChannels; ++c) {
     for (std::int32_t s = limit; s < kSubbands; ++s) allocation[c][s] = 0;
   }

@@ -13,14 +13,23 @@ int DifferenceClass(std::int32_t d) {
   return 4;
 }
 
-// The index of the smallest scale factor that is not below `peak`. The table falls with the
-// index, so this is the first index from 62 downward that holds the peak; a peak above 2.0
-// gets 0.
+// The index of the smallest scale factor that is not below `peak`: the first index from 62
+// downward whose factor holds the peak, 0 when none does (a peak above 2.0). The factors fall
+// strictly with the index, so the indexes that hold the peak are 0 up to some m, and a binary
+// search finds that m.
 std::uint32_t ScaleIndexFor(double peak) {
-  for (std::uint32_t i = kQuietScaleIndex;; --i) {
-    if (peak <= kScaleFactorTable[i]) return i;
-    if (i == 0) return 0;
+  if (peak <= kScaleFactorTable[kQuietScaleIndex]) return kQuietScaleIndex;
+  std::uint32_t low = 0;                  // holds the peak, or is the fallback 0
+  std::uint32_t high = kQuietScaleIndex;  // does not hold it
+  while (high - low > 1) {
+    const std::uint32_t mid = (low + high) / 2;
+    if (peak <= kScaleFactorTable[mid]) {
+      low = mid;
+    } else {
+      high = mid;
+    }
   }
+  return low;
 }
 
 }  // namespace
@@ -29,13 +38,18 @@ void ComputeScaleFactors(const SubbandSamples& sb_sample, ScaleIndexArray& scale
                          std::int32_t channelCount, std::int32_t subbandLimit) {
   for (std::int32_t c = 0; c < channelCount; ++c) {
     for (int p = 0; p < kParts; ++p) {
-      for (std::int32_t s = 0; s < subbandLimit; ++s) {
-        double peak = 0.0;
-        for (int j = 0; j < kSamplesPerPart; ++j) {
-          const double magnitude = std::fabs(sb_sample[c][p][j][s]);
-          if (magnitude > peak) peak = magnitude;
+      // The peaks of all subbands side by side, sample by sample: the rows are contiguous.
+      double peak[kSubbands];
+      for (int s = 0; s < kSubbands; ++s) peak[s] = 0.0;
+      for (int j = 0; j < kSamplesPerPart; ++j) {
+        const double* const row = sb_sample[c][p][j];
+        for (int s = 0; s < kSubbands; ++s) {
+          const double magnitude = std::fabs(row[s]);
+          peak[s] = magnitude > peak[s] ? magnitude : peak[s];
         }
-        scale_index[c][p][s] = ScaleIndexFor(peak);
+      }
+      for (std::int32_t s = 0; s < subbandLimit; ++s) {
+        scale_index[c][p][s] = ScaleIndexFor(peak[s]);
       }
       for (std::int32_t s = subbandLimit; s < kSubbands; ++s) {
         scale_index[c][p][s] = kUnusedScaleIndex;

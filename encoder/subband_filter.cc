@@ -67,12 +67,17 @@ void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows])
     for (int j = 0; j < 8; ++j) sum = sum + z[k + 64 * j];
     y[k] = sum;
   }
-  double acc[kFilterRows];
-  for (int i = 0; i < kFilterRows; ++i) acc[i] = 0.0;
-  for (int k = 0; k < kFilterColumns; ++k) {
-    const double* const column = tables.byColumn[k];
-    const double yk = y[k];
-    for (int i = 0; i < kFilterRows; ++i) acc[i] = acc[i] + column[i] * yk;
+  // Sixteen subbands at a time: eight independent chains of additions keep the adder busy,
+  // and their running sums fit the registers.
+  constexpr int kBlock = 16;
+  for (int i0 = 0; i0 < kFilterRows; i0 += kBlock) {
+    double acc[kBlock];
+    for (int r = 0; r < kBlock; ++r) acc[r] = 0.0;
+    for (int k = 0; k < kFilterColumns; ++k) {
+      const double* const column = tables.byColumn[k] + i0;
+      const double yk = y[k];
+      for (int r = 0; r < kBlock; ++r) acc[r] = acc[r] + column[r] * yk;
+    }
+    for (int r = 0; r < kBlock; ++r) s[i0 + r] = acc[r];
   }
-  for (int i = 0; i < kFilterRows; ++i) s[i] = acc[i];
 }

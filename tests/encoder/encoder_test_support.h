@@ -1,0 +1,120 @@
+// Helpers shared by the encoder tests: scratch files, a log that can be read back, a bit
+// reader for the streams the writer produces, and generated frames.
+#ifndef QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
+#define QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/diagnostic_log.h"
+#include "encoder/bitstream_writer.h"
+#include "encoder/encoder_config.h"
+
+namespace encoder_test {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// A fresh directory for one test, removed with its files at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "/quillfen-enc-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    path_ = ::mkdtemp(name.data());
+  }
+  ~ScratchDir() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) std::perror("rm");
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// A DiagnosticLog writing to a file of a scratch directory; Text() closes the log and returns
+// everything written to it.
+class LogCapture {
+ public:
+  LogCapture() : path_(dir_.File("log.txt")) { log.Attach(std::fopen(path_.c_str(), "w")); }
+  std::string Text() {
+    log.Close();
+    return ReadFile(path_);
+  }
+  DiagnosticLog log;
+
+ private:
+  ScratchDir dir_;
+  std::string path_;
+};
+
+// Reads a byte string most significant bit first.
+class BitReader {
+ public:
+  explicit BitReader(const std::string& bytes, std::size_t startByte = 0)
+      : bytes_(bytes), bit_(startByte * 8) {}
+  std::uint32_t Read(int count) {
+    std::uint32_t v = 0;
+    for (int n = 0; n < count; ++n, ++bit_) {
+      const auto byte = static_cast<std::uint8_t>(bytes_.at(bit_ / 8));
+      v = (v << 1) | ((byte >> (7 - bit_ % 8)) & 1u);
+    }
+    return v;
+  }
+  std::size_t position() const { return bit_; }
+
+ private:
+  const std::string& bytes_;
+  std::size_t bit_;
+};
+
+// The bytes a writer holds in its buffer, in stream order, the byte being filled included.
+// Only meaningful while nothing has been flushed.
+inline std::string BufferedBytes(const BitstreamWriter& writer) {
+  std::string bytes;
+  for (int i = writer.bufferSize - 1; i >= writer.byteIndex; --i) {
+    bytes.push_back(static_cast<char>(writer.data[i]));
+  }
+  return bytes;
+}
+
+// A buffer large enough that no test section reaches a flush.
+constexpr std::int32_t kLargeBuffer = 1 << 16;
+
+using StereoFrame = std::int16_t[kChannels][kSamplesPerFrame];
+
+// Frame `n` of a steady stereo signal: tones of `leftHz` and `rightHz` at 44.1 kHz of the given
+// amplitude, with a deterministic hiss so that every subband carries something.
+inline void FillToneFrame(StereoFrame& frame, int n, double leftHz = 1000.0,
+                          double rightHz = 2500.0, double amplitude = 12000.0) {
+  std::uint32_t noise = 777u + static_cast<std::uint32_t>(n);
+  for (int i = 0; i < kSamplesPerFrame; ++i) {
+    const double t = static_cast<double>(n * kSamplesPerFrame + i) / 44100.0;
+    for (int ch = 0; ch < kChannels; ++ch) {
+      noise = noise * 1664525u + 1013904223u;
+      const double hiss = (static_cast<double>(noise >> 8) / 16777216.0 - 0.5) * 400.0;
+      const double hz = ch == 0 ? leftHz : rightHz;
+      frame[ch][i] =
+          static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * hz * t) + hiss));
+    }
+  }
+}
+
+}  // namespace encoder_test
+
+#endif  // QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_

@@ -1,0 +1,231 @@
+// Quantization of subband samples and the coding of the sample section.
+#include "encoder/quantizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <random>
+
+#include "tests/encoder/encoder_test_support.h"
+
+namespace {
+
+using encoder_test::BitReader;
+using encoder_test::BufferedBytes;
+using encoder_test::kLargeBuffer;
+
+// The allocation entry for `steps` (they are the same in every table).
+AllocationEntry EntryForSteps(std::int32_t steps) {
+  for (std::int32_t q = 0; q < kQuantClasses; ++q) {
+    const std::int32_t s = (q == 0) ? 3 : (q == 1) ? 5 : (q == 2) ? 7 : (q == 3) ? 9 : (1 << (q)) - 1;
+    if (s != steps) continue;
+    const bool grouped = q == 0 || q == 1 || q == 3;
+    const std::int32_t bits = q == 0 ? 5 : q == 1 ? 7 : q == 3 ? 10 : kQuantCodeBits[q];
+    return {steps, bits, grouped ? 1 : 3, q};
+  }
+  ADD_FAILURE() << "no class for " << steps;
+  return {};
+}
+
+const std::int32_t kAllSteps[] = {3,   5,    7,    9,    15,   31,    63,    127,  255,
+                                  511, 1023, 2047, 4095, 8191, 16383, 32767, 65535};
+
+struct SampleCase {
+  std::int32_t steps;
+  double x;
+  std::uint32_t code;
+};
+
+TEST(QuantizeSampleTest, WorkedExamples) {
+  const SampleCase cases[] = {
+      {3, -1.0, 0}, {3, 0.0, 1}, {3, 0.5, 2},          // y = -0.25 -> 1.5 -> 1; y = 0.125 -> 2
+      {5, -1.0, 0}, {5, 0.0, 2}, {5, 0.9, 4},
+      {65535, 0.0, 32767},                              // (1 - 0.000015259) x 32768, top bit 0
+      {65535, -1.0, 0},
+      {7, 0.2, 4},                                      // y = 0.05 -> 0.2 -> 0, top bit 4
+  };
+  for (const SampleCase& c : cases) {
+    EXPECT_EQ(QuantizeSample(c.x, EntryForSteps(c.steps)), c.code)
+        << c.steps << " steps, x = " << c.x;
+  }
+}
+
+TEST(QuantizeSampleTest, CodesStayInsideTheQuantizerAndRiseWithTheSample) {
+  // x = +1 (a sample equal to its scale factor) and x just below it reach the code `steps` in
+  // several classes before clipping.
+  for (std::int32_t steps : kAllSteps) {
+    const AllocationEntry e = EntryForSteps(steps);
+    EXPECT_EQ(QuantizeSample(1.0, e), static_cast<std::uint32_t>(steps - 1)) << steps;
+    EXPECT_EQ(QuantizeSample(1.0 - 1e-10, e), static_cast<std::uint32_t>(steps - 1)) << steps;
+    EXPECT_EQ(QuantizeSample(-1.0, e), 0u) << steps;
+    std::uint32_t previous = 0;
+    for (int n = -20000; n <= 20000; ++n) {
+      const std::uint32_t code = QuantizeSample(n / 20000.0, e);
+      ASSERT_LE(code, static_cast<std::uint32_t>(steps - 1)) << steps << " " << n;
+      ASSERT_GE(code, previous) << steps << " " << n;
+      previous = code;
+    }
+  }
+}
+
+// A stereo configuration over built-in table 0 (27 subbands).
+struct Table0 {
+  Table0() : table(std::make_unique<AllocationTable>()) {
+    std::memset(table.get(), 0, sizeof *table);
+    config.channelCount = 2;
+    config.allocationTable = table.get();
+    config.subbandLimit = LoadAllocationTable(0, *table);
+  }
+  std::unique_ptr<AllocationTable> table;
+  FrameConfig config;
+};
+
+TEST(QuantizeSubbandsTest, NormalisesByTheScaleFactorOfEachPart) {
+  Table0 t;
+  SubbandSamples sbStore = {};
+  SubbandSamples* const sb = &sbStore;
+  std::memset(sb, 0, sizeof *sb);
+  ScaleIndexArray index = {};
+  AllocationArray allocation = {};
+  allocation[1][4] = 1;  // 3 steps
+  index[1][0][4] = 3;    // 1.0
+  index[1][1][4] = 6;    // 0.5
+  index[1][2][4] = 9;    // 0.25
+  (*sb)[1][0][2][4] = -1.0;
+  (*sb)[1][1][2][4] = 0.25;   // x = 0.5
+  (*sb)[1][2][2][4] = -0.25;  // x = -1
+  SampleCodeArray codesStore = {};
+  SampleCodeArray* const codes = &codesStore;
+  for (auto& c : *codes) {
+    for (auto& p : c) {
+      for (auto& j : p) {
+        for (auto& s : j) s = 77;
+      }
+    }
+  }
+  QuantizeSubbands(index, *sb, allocation, *codes, t.config);
+  EXPECT_EQ((*codes)[1][0][2][4], 0u);
+  EXPECT_EQ((*codes)[1][1][2][4], 2u);
+  EXPECT_EQ((*codes)[1][2][2][4], 0u);
+  EXPECT_EQ((*codes)[1][0][3][4], 1u);  // x = 0
+  EXPECT_EQ((*codes)[0][0][3][4], 77u);  // not allocated: left alone
+  EXPECT_EQ((*codes)[0][2][11][26], 77u);
+  for (int c = 0; c < 2; ++c) {
+    for (int s = 27; s < kSubbands; ++s) EXPECT_EQ((*codes)[c][1][5][s], 0u) << s;
+  }
+}
+
+TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
+  Table0 t;
+  SubbandSamples sbStore = {};
+  SubbandSamples* const sb = &sbStore;
+  std::memset(sb, 0, sizeof *sb);
+  ScaleIndexArray index = {};  // index 0: 2.0
+  AllocationArray allocation = {};
+  allocation[0][5] = 3;
+  (*sb)[0][1][3][5] = 2.5;
+  (*sb)[0][1][4][5] = -2.2;
+  (*sb)[0][1][5][5] = 1.9;
+  (*sb)[1][1][3][5] = 2.5;  // channel 1 has no allocation there: no check
+  SampleCodeArray codesStore = {};
+  SampleCodeArray* const codes = &codesStore;
+  ::testing::internal::CaptureStdout();
+  QuantizeSubbands(index, *sb, allocation, *codes, t.config);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Not scaled properly 0 1 3 5\nNot scaled properly 0 1 4 5\n");
+}
+
+TEST(WriteSamplesTest, GroupedCodewords) {
+  Table0 t;
+  struct Case {
+    int subband;
+    std::int32_t index;
+    std::uint32_t codes[3];
+    std::uint32_t word;
+    int bits;
+  };
+  // Subband 0 index 1: 3 steps; subband 3 index 4: 9 steps; index 2: 5 steps.
+  for (const Case& c : {Case{0, 1, {2, 0, 1}, 11, 5}, Case{3, 4, {8, 8, 8}, 728, 10},
+                        Case{3, 2, {4, 1, 3}, 4 + 5 * (1 + 5 * 3), 7}}) {
+    SampleCodeArray codesStore = {};
+  SampleCodeArray* const codes = &codesStore;
+    std::memset(codes, 0, sizeof *codes);
+    AllocationArray allocation = {};
+    allocation[0][c.subband] = c.index;
+    for (int i = 0; i < 3; ++i) (*codes)[0][0][i][c.subband] = c.codes[i];
+    BitstreamWriter writer;
+    ASSERT_TRUE(InitBitBuffer(writer, kLargeBuffer));
+    WriteSamples(*codes, allocation, t.config, writer);
+    EXPECT_EQ(BitsWritten(writer), 12 * c.bits);
+    const std::string bytes = BufferedBytes(writer);
+    BitReader reader(bytes);
+    EXPECT_EQ(reader.Read(c.bits), c.word);
+    EXPECT_EQ(reader.Read(c.bits), 0u);
+    ReleaseBitBuffer(writer);
+  }
+}
+
+TEST(WriteSamplesTest, SampleSectionReadsBackInGranuleOrder) {
+  Table0 t;
+  std::mt19937 random(5);
+  AllocationArray allocation = {};
+  for (int c = 0; c < 2; ++c) {
+    for (int s = 0; s < 27; ++s) {
+      const int fieldWidth = t.table->entry[s][0].bits;
+      allocation[c][s] = static_cast<std::int32_t>(random() % (1u << fieldWidth));
+    }
+  }
+  allocation[0][2] = 2;  // 7 steps, 3-bit codes: 36 codes in the frame
+  SampleCodeArray codesStore = {};
+  SampleCodeArray* const codes = &codesStore;
+  std::memset(codes, 0, sizeof *codes);
+  std::int64_t expectedBits = 0;
+  for (int c = 0; c < 2; ++c) {
+    for (int s = 0; s < 27; ++s) {
+      if (allocation[c][s] == 0) continue;
+      const AllocationEntry& e = t.table->entry[s][allocation[c][s]];
+      expectedBits += 12 * e.grouping * e.bits;
+      for (int p = 0; p < 3; ++p) {
+        for (int j = 0; j < 12; ++j) {
+          (*codes)[c][p][j][s] = static_cast<std::uint32_t>(random() % e.steps);
+        }
+      }
+    }
+  }
+  BitstreamWriter writer;
+  ASSERT_TRUE(InitBitBuffer(writer, kLargeBuffer));
+  WriteSamples(*codes, allocation, t.config, writer);
+  EXPECT_EQ(BitsWritten(writer), expectedBits);
+  const std::string bytes = BufferedBytes(writer);
+  BitReader reader(bytes);
+  for (int p = 0; p < 3; ++p) {
+    for (int g = 0; g < 4; ++g) {
+      for (int s = 0; s < 27; ++s) {
+        for (int c = 0; c < 2; ++c) {
+          if (allocation[c][s] == 0) continue;
+          const AllocationEntry& e = t.table->entry[s][allocation[c][s]];
+          std::uint32_t t0, t1, t2;
+          if (e.grouping == 3) {
+            t0 = reader.Read(e.bits);
+            t1 = reader.Read(e.bits);
+            t2 = reader.Read(e.bits);
+          } else {
+            std::uint32_t word = reader.Read(e.bits);
+            const auto steps = static_cast<std::uint32_t>(e.steps);
+            t0 = word % steps;
+            word /= steps;
+            t1 = word % steps;
+            t2 = word / steps;
+          }
+          ASSERT_EQ(t0, (*codes)[c][p][3 * g][s]) << p << " " << g << " " << s << " " << c;
+          ASSERT_EQ(t1, (*codes)[c][p][3 * g + 1][s]);
+          ASSERT_EQ(t2, (*codes)[c][p][3 * g + 2][s]);
+        }
+      }
+    }
+  }
+  ReleaseBitBuffer(writer);
+}
+
+}  // namespace

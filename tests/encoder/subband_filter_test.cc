@@ -1,0 +1,171 @@
+// The analysis filterbank: its tables, its history, and the fast routine against a direct one.
+#include "encoder/subband_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(AnalysisWindowTest, SpotValuesAndSymmetry) {
+  const double* w = AnalysisWindow();
+  EXPECT_EQ(w[0], 0.0);
+  for (int i = 1; i <= 6; ++i) EXPECT_EQ(w[i], -0.000000477) << i;
+  EXPECT_EQ(w[64], 0.000101566);
+  EXPECT_EQ(w[128], 0.000971317);
+  EXPECT_EQ(w[192], 0.003134727);
+  EXPECT_EQ(w[256], 0.035780907);
+  for (int i = 0; i < kAnalysisWindowLength; ++i) {
+    EXPECT_LE(std::fabs(w[i]), w[256]) << i;
+  }
+  for (int i = 1; i < 256; ++i) {
+    const bool even = i == 64 || i == 128 || i == 192;
+    EXPECT_EQ(w[512 - i], even ? w[i] : -w[i]) << i;
+  }
+}
+
+TEST(FilterMatrixTest, SpotValuesAndSymmetry) {
+  const auto& m = AnalysisFilterMatrix();
+  EXPECT_EQ(m[0][16], 1.0);
+  EXPECT_DOUBLE_EQ(m[0][0], 0.707106781);
+  for (int i = 0; i < kFilterRows; ++i) {
+    for (int k = 0; k <= 32; ++k) EXPECT_EQ(m[i][k], m[i][32 - k]) << i << " " << k;
+  }
+}
+
+TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
+  // Each entry is the nearest integer to cos x 1e9, multiplied by the double 1e-9. Dividing
+  // by 1e9 instead would change the last bit of 896 entries.
+  const auto& m = AnalysisFilterMatrix();
+  int differFromQuotient = 0;
+  for (int i = 0; i < kFilterRows; ++i) {
+    for (int k = 0; k < kFilterColumns; ++k) {
+      const double n = std::round(std::cos((2 * i + 1) * (16 - k) * 0.04908738521234047) * 1e9);
+      EXPECT_EQ(m[i][k], n * 1e-9) << i << " " << k;
+      if (m[i][k] != n / 1e9) ++differFromQuotient;
+    }
+  }
+  EXPECT_EQ(differFromQuotient, 896);
+}
+
+TEST(WindowSubbandTest, ScalesSamplesIntoTheHistoryNewestFirst) {
+  AnalysisFifo fifo;
+  std::int16_t block[kSamplesPerBlock] = {};
+  block[0] = 32767;   // oldest of the block
+  block[31] = -32768;  // newest
+  const std::int16_t* position = block;
+  double z[kAnalysisWindowLength];
+  WindowSubband(fifo, position, z, 1);
+  EXPECT_EQ(position, block + kSamplesPerBlock);
+  EXPECT_EQ(fifo.x[1][31], 0.999969482421875);
+  EXPECT_EQ(fifo.x[1][0], -1.0);
+  EXPECT_EQ(fifo.x[0][31], 0.0);  // the other channel is untouched
+  EXPECT_EQ(z[0], -1.0 * AnalysisWindow()[0]);
+  EXPECT_EQ(z[31], 0.999969482421875 * AnalysisWindow()[31]);
+  EXPECT_EQ(fifo.offset[1], 480);
+  EXPECT_EQ(fifo.offset[0], 0);
+}
+
+TEST(WindowSubbandTest, OffsetReturnsAfterSixteenBlocks) {
+  AnalysisFifo fifo;
+  std::vector<std::int16_t> samples(16 * kSamplesPerBlock, 100);
+  const std::int16_t* position = samples.data();
+  double z[kAnalysisWindowLength];
+  for (int n = 1; n <= 16; ++n) {
+    WindowSubband(fifo, position, z, 0);
+    EXPECT_EQ(fifo.offset[0], (512 - 32 * n) % 512) << n;
+  }
+}
+
+// The filterbank written out directly: a linear history, newest sample first, shifted by 32
+// for every block; the window, the eightfold fold and the matrix product in their plain form.
+class DirectFilterbank {
+ public:
+  void Block(const std::int16_t* samples, double out[kFilterRows]) {
+    for (int i = kAnalysisWindowLength - 1; i >= kSamplesPerBlock; --i) {
+      history_[i] = history_[i - kSamplesPerBlock];
+    }
+    for (int i = 0; i < kSamplesPerBlock; ++i) history_[31 - i] = samples[i] / 32768.0;
+    const double* window = AnalysisWindow();
+    double z[kAnalysisWindowLength];
+    for (int i = 0; i < kAnalysisWindowLength; ++i) z[i] = history_[i] * window[i];
+    const auto& m = AnalysisFilterMatrix();
+    for (int i = 0; i < kFilterRows; ++i) {
+      double s = 0.0;
+      for (int k = 0; k < kFilterColumns; ++k) {
+        double y = 0.0;
+        for (int j = 0; j < 8; ++j) y = y + z[k + 64 * j];
+        s = s + m[i][k] * y;
+      }
+      out[i] = s;
+    }
+  }
+
+ private:
+  double history_[kAnalysisWindowLength] = {};
+};
+
+TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
+  std::mt19937 random(11);
+  std::vector<std::int16_t> samples(2 * 60 * kSamplesPerBlock);
+  for (auto& s : samples) s = static_cast<std::int16_t>(random());
+  AnalysisFifo fifo;
+  DirectFilterbank direct[2];
+  const std::int16_t* position[2] = {samples.data(), samples.data() + 60 * kSamplesPerBlock};
+  for (int block = 0; block < 60; ++block) {
+    for (int ch = 0; ch < 2; ++ch) {
+      double expected[kFilterRows];
+      direct[ch].Block(position[ch], expected);
+      double z[kAnalysisWindowLength];
+      double s[kFilterRows];
+      WindowSubband(fifo, position[ch], z, ch);
+      FilterSubband(z, s);
+      for (int i = 0; i < kFilterRows; ++i) {
+        ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
+      }
+    }
+  }
+}
+
+TEST(FilterbankTest, SilenceGivesExactZeros) {
+  AnalysisFifo fifo;
+  const std::vector<std::int16_t> silence(40 * kSamplesPerBlock, 0);
+  const std::int16_t* position = silence.data();
+  for (int block = 0; block < 40; ++block) {
+    double z[kAnalysisWindowLength];
+    double s[kFilterRows];
+    WindowSubband(fifo, position, z, 0);
+    FilterSubband(z, s);
+    for (int i = 0; i < kFilterRows; ++i) ASSERT_EQ(s[i], 0.0) << block << " " << i;
+  }
+}
+
+TEST(FilterbankTest, ToneLandsInItsSubband) {
+  // 1000 Hz at 44.1 kHz lies in subband 1 (689 to 1378 Hz).
+  AnalysisFifo fifo;
+  std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
+  for (std::size_t n = 0; n < tone.size(); ++n) {
+    tone[n] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+  }
+  const std::int16_t* position = tone.data();
+  double energy[kFilterRows] = {};
+  for (int block = 0; block < 64; ++block) {
+    double z[kAnalysisWindowLength];
+    double s[kFilterRows];
+    WindowSubband(fifo, position, z, 0);
+    FilterSubband(z, s);
+    if (block < 16) continue;
+    for (int i = 0; i < kFilterRows; ++i) energy[i] += s[i] * s[i];
+  }
+  for (int i = 0; i < kFilterRows; ++i) {
+    if (i != 1) {
+      EXPECT_LT(energy[i], 1e-3 * energy[1]) << i;
+    }
+  }
+  // Full scale in the band: amplitude 16000 / 32768 gives a subband peak near that value.
+  EXPECT_NEAR(std::sqrt(2.0 * energy[1] / 48.0), 16000.0 / 32768.0, 0.05);
+}
+
+}  // namespace
