@@ -1,7 +1,7 @@
-// Speed of a whole MPEG capture through the capture front end, as a host drives it: command 3
-// and 2, the start, one minute of 48 kHz stereo in 20 ms buffers through Transform (format
-// check, conversion to 44.1 kHz, framing, encoding at 224 kbit/s), and the stop. Reported as
-// times real time.
+// Speed of a whole capture through the capture front end, as a host drives it: command 3 and
+// 2, the start, one minute of music-like 48 kHz stereo in 20 ms buffers through Transform
+// (format check, conversion to 44.1 kHz, framing, encoding at 224 kbit/s), and the stop.
+// Reported as times real time (the counter x_realtime).
 //
 // The stop's 2000 ms grace wait is not spent here (the platform stand-in's sleep is replaced):
 // it is a fixed pause of the control thread that would only hide the work being measured.
@@ -61,7 +61,9 @@ const std::vector<std::uint8_t>& MusicLikeInput() {
 
 void SkipSleep(DWORD) {}
 
-void BM_MpegCaptureOneMinute224k(benchmark::State& state) {
+// state.range(0): the AudioMode, 0 (MPEG at 224 kbit/s) or 2 (44.1 kHz WAV: the intake and the
+// converter without the encoder, for the split).
+void BM_CaptureOneMinute(benchmark::State& state) {
   const std::vector<std::uint8_t>& input = MusicLikeInput();
   const Sleeper previous = SetSleeper(SkipSleep);
   DiagnosticLog log;
@@ -69,7 +71,7 @@ void BM_MpegCaptureOneMinute224k(benchmark::State& state) {
   InitializeCriticalSection(&clockLock);
   REFERENCE_TIME privateTime = 0;
   CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-  frontEnd.Notify(3, 0, 0);
+  frontEnd.Notify(3, static_cast<LONG_PTR>(state.range(0)), 0);
   frontEnd.Notify(2, 0, 11);
 
   MediaBufferView view;
@@ -96,7 +98,13 @@ void BM_MpegCaptureOneMinute224k(benchmark::State& state) {
   SetSleeper(previous);
   DeleteCriticalSection(&clockLock);
 }
-BENCHMARK(BM_MpegCaptureOneMinute224k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CaptureOneMinute)
+    ->ArgName("AudioMode")
+    ->Arg(0)
+    ->Arg(2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 }  // namespace
 
