@@ -219,6 +219,7 @@ TEST_F(CaptureCliTest, BadCommandLinesExitWithStatus2) {
       {{"--buffer-ms", "x", input}, "buffer length"},
       {{input, "-o"}, "option '-o' needs a value"},
       {{"--output=", input}, "output path is empty"},
+      {{"-o", "-", input}, "not standard output"},
       {{input, input}, "more than one input"},
   };
   for (const auto& c : cases) {

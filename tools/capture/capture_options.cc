@@ -47,7 +47,8 @@ std::string CaptureUsage() {
          "                      to 44.1 kHz)\n"
          "  --bitrate KBPS      bit rate of mpeg captures: " + BitrateList() + "\n"
          "                      (default 224)\n"
-         "  --buffer-ms N       buffer length for standard input, 1 to 10000 ms (default 20)\n"
+         "  --buffer-ms N       length of the buffers handed to the filter, 1 to 10000 ms\n"
+         "                      (default 20)\n"
          "  --log FILE          write the filter's diagnostic log to FILE\n"
          "  --help              show this help\n";
 }
@@ -133,6 +134,7 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
 
     if (name == "-o" || name == "--output") {
       if (value.empty()) error = "the output path is empty";
+      if (value == "-") error = "the output must be a file, not standard output";
       o.output = value;
     } else if (name == "--mode") {
       if (value == "mpeg") {

@@ -5,10 +5,12 @@
 // INPUT is a 48 kHz 16-bit stereo WAV file, or "-" for raw signed 16-bit little-endian 48 kHz
 // stereo PCM on standard input. Options (each value also as --name=VALUE):
 //   -o, --output PATH   the capture file; the filter rewrites a three-letter extension to
-//                       ".mpa" or ".wav" (default: INPUT's name with ".mp2", or capture.mp2)
+//                       ".mpa" or ".wav" (default: INPUT's name with ".mp2", or capture.mp2).
+//                       Not "-": a capture file is patched after it is written, so it must be
+//                       a file
 //   --mode MODE         mpeg (default), wav48 or wav44
 //   --bitrate KBPS      Layer II bit rate of mpeg captures, 32 ... 384 (default 224)
-//   --buffer-ms N       length of the buffers read from standard input, 1 to 10000 (default 20)
+//   --buffer-ms N       length of the buffers handed to the filter, 1 to 10000 (default 20)
 //   --log FILE          write the filter's diagnostic log to FILE
 //   --help              print the usage and exit
 // Parsing only: nothing is opened here, so another host can share the same command line.
@@ -25,7 +27,7 @@ struct CaptureOptions {
   OutputMode mode = OutputMode::kMpeg;
   int bitrateKbps = 224;
   int bitrateIndex = 11;      // the Layer II index of bitrateKbps, 1 to 14
-  int bufferMs = 20;          // for raw input only
+  int bufferMs = 20;          // the length of each buffer handed to the intake
   std::string logPath;        // empty: no log
   bool help = false;
 };
