@@ -262,6 +262,34 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
   }
 }
 
+// The oracle itself: both decoders must speak up about a damaged stream, or their silence on
+// ours proves nothing.
+TEST(DecoderOracleTest, BothDecodersComplainAboutADamagedStream) {
+  ASSERT_TRUE(qf_test::ProgramAvailable("ffmpeg") && qf_test::ProgramAvailable("mpg123"));
+  qf_test::ScratchDir dir;
+  const std::string input = dir.File("tone.wav");
+  ASSERT_TRUE(qf_test::WriteBytes(
+      input, qf_test::WavFileBytes(qf_test::GenerateSignal(SignalKind::kTone1k, 48000, 48000))));
+  const ProcessResult r = RunCapture({"-o", dir.File("tone.mp2"), input});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string good = qf_test::ReadBytes(dir.File("tone.mpa"));
+  ASSERT_GT(good.size(), 20000u);
+
+  const std::string damaged = dir.File("damaged.mpa");
+  ASSERT_TRUE(qf_test::WriteBytes(damaged, good.substr(0, 10000) + "garbage bytes" +
+                                               good.substr(10000)));
+  EXPECT_NE(qf_test::DecodeWithFfmpeg(damaged).complaints, "");
+  EXPECT_NE(qf_test::DecodeWithMpg123(damaged).complaints, "");
+
+  // The trailing zero byte of the close as first described: ffmpeg notices it.
+  const std::string trailing = dir.File("trailing.mpa");
+  ASSERT_TRUE(qf_test::WriteBytes(trailing, good + std::string(1, '\0')));
+  EXPECT_NE(qf_test::DecodeWithFfmpeg(trailing).complaints, "");
+
+  EXPECT_EQ(qf_test::DecodeWithFfmpeg(dir.File("tone.mpa")).complaints, "");
+  EXPECT_EQ(qf_test::DecodeWithMpg123(dir.File("tone.mpa")).complaints, "");
+}
+
 INSTANTIATE_TEST_SUITE_P(BitRates, DecoderEndToEndTest, ::testing::Range(1, 15),
                          [](const auto& info) {
                            return "Index" + std::to_string(info.param) + "_" +

@@ -35,6 +35,23 @@ std::string TempPath(const char* tag) {
   return buffer.data();
 }
 
+bool StartsWith(const std::string& line, const char* prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+// mpg123's ordinary chatter on its error stream: the banner, the directory, stream and format
+// lines and the closing line. Its notes ("Illegal Audio-MPEG-Header", "Trying to resync", "Skipped N
+// bytes") and everything else are complaints; quiet mode would hide those too.
+bool IsMpg123InfoLine(const std::string& line) {
+  if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
+  return StartsWith(line, "High Performance MPEG") || StartsWith(line, "\tversion ") ||
+         StartsWith(line, "\tfree software") || StartsWith(line, "Directory: ") ||
+         StartsWith(line, "Playing MPEG stream") ||
+         StartsWith(line, "MPEG 1.0 L II ") ||
+         (StartsWith(line, "[") && line.find("] Decoding of ") != std::string::npos &&
+          line.find(" finished.") != std::string::npos);
+}
+
 std::vector<std::int16_t> ToPcm(const std::string& bytes) {
   std::vector<std::int16_t> pcm(bytes.size() / 2);
   for (std::size_t i = 0; i < pcm.size(); ++i) {
@@ -98,12 +115,15 @@ DecodeResult DecodeWithFfmpeg(const std::string& path) {
 }
 
 DecodeResult DecodeWithMpg123(const std::string& path) {
-  // Quiet mode leaves the error stream to real problems, so anything there is a complaint.
-  const ProcessResult r = RunProcess({"mpg123", "-q", "-s", "-e", "s16", path});
+  const ProcessResult r = RunProcess({"mpg123", "-s", path});  // -s: signed 16-bit, native order
   DecodeResult d;
   d.started = r.started;
   d.exitCode = r.exitCode;
-  d.complaints = r.err;
+  std::istringstream lines(r.err);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (!IsMpg123InfoLine(line)) d.complaints += line + "\n";
+  }
   d.pcm = ToPcm(r.out);
   return d;
 }

@@ -28,14 +28,16 @@ bool ProgramAvailable(const std::string& program);
 struct DecodeResult {
   bool started = false;
   int exitCode = -1;
-  // The decoder's error output; empty when it had nothing to complain about.
+  // What the decoder said on its error stream beyond its ordinary chatter; empty when it had
+  // nothing to complain about.
   std::string complaints;
   std::vector<std::int16_t> pcm;  // interleaved stereo, as decoded
 };
 
 // ffmpeg -v error: any output on its error stream is a complaint.
 DecodeResult DecodeWithFfmpeg(const std::string& path);
-// mpg123 -q -s: quiet, so any output on its error stream is a complaint.
+// mpg123 -s: its banner, directory, stream, format and closing lines are dropped; every other line
+// (its notes on bad headers and resyncs among them) is a complaint. Not -q: that hides them.
 DecodeResult DecodeWithMpg123(const std::string& path);
 
 }  // namespace qf_test
