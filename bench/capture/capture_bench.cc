@@ -46,8 +46,10 @@ const std::vector<std::uint8_t>& MusicLikeInput() {
         noise = noise * 6364136223846793005ull + 1442695040888963407ull;
         *v += 0.01 * (static_cast<double>(noise >> 11) / 4503599627370496.0 - 1.0);
       }
-      const auto left = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(l * 32767.0)));
-      const auto right = static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(r * 32767.0)));
+      const auto left =
+          static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(l * 32767.0)));
+      const auto right =
+          static_cast<std::uint16_t>(static_cast<std::int16_t>(std::lround(r * 32767.0)));
       std::uint8_t* p = &out[static_cast<std::size_t>(n) * 4];
       p[0] = static_cast<std::uint8_t>(left);
       p[1] = static_cast<std::uint8_t>(left >> 8);

@@ -19,7 +19,7 @@ using capture_test::PairsToBytes;
 using capture_test::ReadFile;
 using capture_test::StereoTone;
 
-constexpr int kBufferPairs = 1920;               // 40 ms at 48 kHz
+constexpr int kBufferPairs = 1920;              // 40 ms at 48 kHz
 constexpr REFERENCE_TIME kBufferTime = 400000;  // the same in 100-ns units
 
 class MpegCaptureTest : public CaptureFixture {
@@ -133,8 +133,8 @@ void* FailWorkingBuffers(std::size_t size, const char* name) {
 }
 
 TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(
-      log_, CaptureClockLink{&clockLock_, &privateTime_}, FailWorkingBuffers);
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_},
+                                                FailWorkingBuffers);
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   ASSERT_EQ(StartOrStop(path), S_OK);
   EXPECT_EQ(fe().captureFlag(), 0);

@@ -23,13 +23,12 @@ using qf_test::MpaStream;
 using qf_test::ProcessResult;
 using qf_test::SignalKind;
 
-constexpr std::int64_t kInputPairs = 96000;       // 2 s at 48 kHz
-constexpr std::int64_t kConvertedSamples = 88200;  // the same at 44.1 kHz
+constexpr std::int64_t kInputPairs = 96000;                // 2 s at 48 kHz
+constexpr std::int64_t kConvertedSamples = 88200;          // the same at 44.1 kHz
 constexpr std::size_t kFrames = kConvertedSamples / 1152;  // 76; the last 648 samples make none
 
-constexpr SignalKind kSignals[] = {SignalKind::kSilence, SignalKind::kTone1k,
-                                   SignalKind::kTwoTones, SignalKind::kWhiteNoise,
-                                   SignalKind::kSweep};
+constexpr SignalKind kSignals[] = {SignalKind::kSilence, SignalKind::kTone1k, SignalKind::kTwoTones,
+                                   SignalKind::kWhiteNoise, SignalKind::kSweep};
 
 // The padding bit of each frame as the encoder's fractional-slot account gives it: the
 // average slots per frame in double precision, the lag starting at minus its fraction.
@@ -57,7 +56,8 @@ std::vector<bool> ExpectedPadding(int bitrateIndex, std::size_t frames) {
 // leaving out the filterbank's start and the end of the stream.
 double SnrDb(const std::vector<std::int16_t>& reference, const std::vector<std::int16_t>& decoded,
              std::size_t delay, std::size_t skip) {
-  const std::size_t n = std::min(reference.size(), decoded.size() - std::min(decoded.size(), delay));
+  const std::size_t n =
+      std::min(reference.size(), decoded.size() - std::min(decoded.size(), delay));
   double signal = 0.0;
   double noise = 0.0;
   for (std::size_t i = skip; i + skip < n; ++i) {
@@ -157,14 +157,14 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
     const std::string input = dir_.File(name + ".wav");
     ASSERT_TRUE(qf_test::WriteBytes(
         input, qf_test::WavFileBytes(qf_test::GenerateSignal(kind, 48000, kInputPairs))));
-    runs.push_back(std::async(std::launch::async, RunCapture,
-                              std::vector<std::string>{"--bitrate", kbps, "-o",
-                                                       dir_.File(name + ".mp2"), input}));
+    runs.push_back(std::async(
+        std::launch::async, RunCapture,
+        std::vector<std::string>{"--bitrate", kbps, "-o", dir_.File(name + ".mp2"), input}));
     labels.push_back(name + " mpeg");
     if (kind == SignalKind::kTone1k || kind == SignalKind::kTwoTones) {
-      runs.push_back(std::async(std::launch::async, RunCapture,
-                                std::vector<std::string>{"--mode", "wav44", "-o",
-                                                         dir_.File(name + "-44k.wav"), input}));
+      runs.push_back(std::async(
+          std::launch::async, RunCapture,
+          std::vector<std::string>{"--mode", "wav44", "-o", dir_.File(name + "-44k.wav"), input}));
       labels.push_back(name + " wav44");
     }
   }
@@ -276,8 +276,8 @@ TEST(DecoderOracleTest, BothDecodersComplainAboutADamagedStream) {
   ASSERT_GT(good.size(), 20000u);
 
   const std::string damaged = dir.File("damaged.mpa");
-  ASSERT_TRUE(qf_test::WriteBytes(damaged, good.substr(0, 10000) + "garbage bytes" +
-                                               good.substr(10000)));
+  ASSERT_TRUE(
+      qf_test::WriteBytes(damaged, good.substr(0, 10000) + "garbage bytes" + good.substr(10000)));
   EXPECT_NE(qf_test::DecodeWithFfmpeg(damaged).complaints, "");
   EXPECT_NE(qf_test::DecodeWithMpg123(damaged).complaints, "");
 

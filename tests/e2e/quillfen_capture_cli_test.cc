@@ -9,11 +9,10 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
-
 #include <future>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/decoder_runner.h"
@@ -158,16 +157,16 @@ TEST_P(CaptureCliRefusedTest, FormatOtherThan48kStereo16IsRefused) {
   EXPECT_FALSE(Exists(dir_.File("out.mpa")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, CaptureCliRefusedTest,
-    ::testing::Values(RefusedCase{"Rate44100", With(44100, 2, 16)},
-                      RefusedCase{"Mono", With(48000, 1, 16)},
-                      RefusedCase{"EightBit", With(48000, 2, 8)},
-                      RefusedCase{"TwentyFourBit", With(48000, 2, 24)},
-                      RefusedCase{"FloatTag", With(48000, 2, 16, 3)},
-                      RefusedCase{"ExtensibleFloat", With(48000, 2, 16, 0xFFFE, 3)},
-                      RefusedCase{"SixChannels", With(48000, 6, 16)}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Formats, CaptureCliRefusedTest,
+                         ::testing::Values(RefusedCase{"Rate44100", With(44100, 2, 16)},
+                                           RefusedCase{"Mono", With(48000, 1, 16)},
+                                           RefusedCase{"EightBit", With(48000, 2, 8)},
+                                           RefusedCase{"TwentyFourBit", With(48000, 2, 24)},
+                                           RefusedCase{"FloatTag", With(48000, 2, 16, 3)},
+                                           RefusedCase{"ExtensibleFloat",
+                                                       With(48000, 2, 16, 0xFFFE, 3)},
+                                           RefusedCase{"SixChannels", With(48000, 6, 16)}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
   const std::string wav = qf_test::WavFileBytes(pcm_);
@@ -252,8 +251,9 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   EXPECT_EQ(stream.frames[0].bitrateIndex, 8);
   const std::string log = ReadBytes(dir_.File("log.txt"));
   EXPECT_EQ(log.rfind("\nAudioMode:0\n\nPass VideoClock:", 0), 0u) << log;
-  EXPECT_NE(log.find(" OutputBitrate:8\n\n## Start capturing \n\nFrame: Start:0.000000 End:0.020000 \n"),
-            std::string::npos);
+  EXPECT_NE(
+      log.find(" OutputBitrate:8\n\n## Start capturing \n\nFrame: Start:0.000000 End:0.020000 \n"),
+      std::string::npos);
   EXPECT_NE(log.find("\n## Stop capturing \n\n"), std::string::npos);
 
   // A four-letter extension is kept as it is.

@@ -35,19 +35,16 @@ std::string TempPath(const char* tag) {
   return buffer.data();
 }
 
-bool StartsWith(const std::string& line, const char* prefix) {
-  return line.rfind(prefix, 0) == 0;
-}
+bool StartsWith(const std::string& line, const char* prefix) { return line.rfind(prefix, 0) == 0; }
 
 // mpg123's ordinary chatter on its error stream: the banner, the directory, stream and format
-// lines and the closing line. Its notes ("Illegal Audio-MPEG-Header", "Trying to resync", "Skipped N
-// bytes") and everything else are complaints; quiet mode would hide those too.
+// lines and the closing line. Its notes ("Illegal Audio-MPEG-Header", "Trying to resync", "Skipped
+// N bytes") and everything else are complaints; quiet mode would hide those too.
 bool IsMpg123InfoLine(const std::string& line) {
   if (line.find_first_not_of(" \t\r") == std::string::npos) return true;
   return StartsWith(line, "High Performance MPEG") || StartsWith(line, "\tversion ") ||
          StartsWith(line, "\tfree software") || StartsWith(line, "Directory: ") ||
-         StartsWith(line, "Playing MPEG stream") ||
-         StartsWith(line, "MPEG 1.0 L II ") ||
+         StartsWith(line, "Playing MPEG stream") || StartsWith(line, "MPEG 1.0 L II ") ||
          (StartsWith(line, "[") && line.find("] Decoding of ") != std::string::npos &&
           line.find(" finished.") != std::string::npos);
 }

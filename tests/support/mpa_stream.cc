@@ -7,12 +7,11 @@ namespace qf_test {
 namespace {
 
 // ISO/IEC 11172-3, 2.4.2.3, bitrate_index for Layer II.
-constexpr int kLayer2Kbps[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+constexpr int kLayer2Kbps[16] = {0,   32,  48,  56,  64,  80,  96,  112,
+                                 128, 160, 192, 224, 256, 320, 384, 0};
 
 // Slots of 1152 samples at 44.1 kHz, as a fraction of 44100: 1152 / 8 x 1000 x kbps.
-std::int64_t SlotNumerator(int bitrateIndex) {
-  return 144000LL * Layer2Kbps(bitrateIndex);
-}
+std::int64_t SlotNumerator(int bitrateIndex) { return 144000LL * Layer2Kbps(bitrateIndex); }
 
 std::string At(std::size_t offset, const char* what) {
   char text[160];

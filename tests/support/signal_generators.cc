@@ -26,12 +26,18 @@ struct Noise {
 
 std::string SignalName(SignalKind kind) {
   switch (kind) {
-    case SignalKind::kSilence: return "silence";
-    case SignalKind::kTone1k: return "tone1k";
-    case SignalKind::kTwoTones: return "twotones";
-    case SignalKind::kWhiteNoise: return "noise";
-    case SignalKind::kSweep: return "sweep";
-    case SignalKind::kMusicLike: return "music";
+    case SignalKind::kSilence:
+      return "silence";
+    case SignalKind::kTone1k:
+      return "tone1k";
+    case SignalKind::kTwoTones:
+      return "twotones";
+    case SignalKind::kWhiteNoise:
+      return "noise";
+    case SignalKind::kSweep:
+      return "sweep";
+    case SignalKind::kMusicLike:
+      return "music";
   }
   return "unknown";
 }

@@ -45,7 +45,9 @@ std::string CaptureUsage() {
          "                      (default: INPUT's name with .mp2, or capture.mp2 for stdin)\n"
          "  --mode MODE         mpeg (default), wav48 (the input unchanged) or wav44 (converted\n"
          "                      to 44.1 kHz)\n"
-         "  --bitrate KBPS      bit rate of mpeg captures: " + BitrateList() + "\n"
+         "  --bitrate KBPS      bit rate of mpeg captures: " +
+         BitrateList() +
+         "\n"
          "                      (default 224)\n"
          "  --buffer-ms N       length of the buffers handed to the filter, 1 to 10000 ms\n"
          "                      (default 20)\n"
@@ -55,9 +57,12 @@ std::string CaptureUsage() {
 
 long AudioModeOf(OutputMode mode) {
   switch (mode) {
-    case OutputMode::kMpeg: return 0;
-    case OutputMode::kWav48: return 1;
-    case OutputMode::kWav44: return 2;
+    case OutputMode::kMpeg:
+      return 0;
+    case OutputMode::kWav48:
+      return 1;
+    case OutputMode::kWav44:
+      return 2;
   }
   return 0;
 }
@@ -85,7 +90,8 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
     const std::string arg = argv[i];
     if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
       if (haveInput) {
-        if (error.empty()) error = "more than one input given ('" + o.input + "' and '" + arg + "')";
+        if (error.empty())
+          error = "more than one input given ('" + o.input + "' and '" + arg + "')";
         continue;
       }
       o.input = arg;

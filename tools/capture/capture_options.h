@@ -22,13 +22,13 @@
 enum class OutputMode { kMpeg, kWav48, kWav44 };
 
 struct CaptureOptions {
-  std::string input;          // a WAV path, or "-" for raw PCM on standard input
-  std::string output;         // as given with -o; empty when none was given
+  std::string input;   // a WAV path, or "-" for raw PCM on standard input
+  std::string output;  // as given with -o; empty when none was given
   OutputMode mode = OutputMode::kMpeg;
   int bitrateKbps = 224;
-  int bitrateIndex = 11;      // the Layer II index of bitrateKbps, 1 to 14
-  int bufferMs = 20;          // the length of each buffer handed to the intake
-  std::string logPath;        // empty: no log
+  int bitrateIndex = 11;  // the Layer II index of bitrateKbps, 1 to 14
+  int bufferMs = 20;      // the length of each buffer handed to the intake
+  std::string logPath;    // empty: no log
   bool help = false;
 };
 

@@ -12,22 +12,22 @@
 #include "tools/capture/pcm_source.h"
 
 struct CaptureSettings {
-  long audioMode = 0;           // command 3: 0 MPEG, 1 WAV 48 kHz, 2 WAV 44.1 kHz
-  long bitrateIndex = 11;       // command 2: 1 to 14
-  std::string path;             // command 1; the filter may rewrite its extension
+  long audioMode = 0;             // command 3: 0 MPEG, 1 WAV 48 kHz, 2 WAV 44.1 kHz
+  long bitrateIndex = 11;         // command 2: 1 to 14
+  std::string path;               // command 1; the filter may rewrite its extension
   std::size_t bufferPairs = 960;  // pairs per Transform (960 = 20 ms)
   // When set and nonzero before a buffer is read, the capture stops there (and is finished).
   const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 struct CaptureOutcome {
-  bool started = false;          // the start succeeded (the file could be created)
-  std::string writtenPath;       // the path as the filter left it: the file written
-  std::uint64_t pairs = 0;       // input pairs handed to the intake
+  bool started = false;              // the start succeeded (the file could be created)
+  std::string writtenPath;           // the path as the filter left it: the file written
+  std::uint64_t pairs = 0;           // input pairs handed to the intake
   std::int64_t firstStartTime = -1;  // what the filter reported as the first buffer's start
-  bool interrupted = false;      // stopped by `interrupted` before the input ended
-  bool writeFailed = false;      // the file is incomplete: a write to it failed
-  bool sizeLimitReached = false;  // WAV only: the audio past the 32-bit size limit is missing
+  bool interrupted = false;          // stopped by `interrupted` before the input ended
+  bool writeFailed = false;          // the file is incomplete: a write to it failed
+  bool sizeLimitReached = false;     // WAV only: the audio past the 32-bit size limit is missing
 };
 
 // Runs the capture from `source` until it ends. `log` is the filter's diagnostic log (attached

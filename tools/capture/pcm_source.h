@@ -37,8 +37,7 @@ class WavPcmSource : public PcmSource {
 // input ends there, as at the end of the stream, so that the capture is still finished.
 class RawPcmSource : public PcmSource {
  public:
-  explicit RawPcmSource(std::FILE* stream,
-                        const volatile std::sig_atomic_t* interrupted = nullptr)
+  explicit RawPcmSource(std::FILE* stream, const volatile std::sig_atomic_t* interrupted = nullptr)
       : stream_(stream), interrupted_(interrupted) {}
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
   // Bytes of a last, incomplete pair that were dropped (0 to 3).

@@ -154,12 +154,15 @@ int main(int argc, char** argv) {
                 (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
   }
   if (outcome.writeFailed) {
-    return Fail("writing '" + outcome.writtenPath + "' failed (is the disk full?); the file is "
+    return Fail("writing '" + outcome.writtenPath +
+                "' failed (is the disk full?); the file is "
                 "incomplete");
   }
   if (outcome.sizeLimitReached) {
-    std::fprintf(stderr, "%s: warning: '%s' reached the 4 GiB limit of WAV files; the audio "
-                 "after that point is not in it\n", kProgram, outcome.writtenPath.c_str());
+    std::fprintf(stderr,
+                 "%s: warning: '%s' reached the 4 GiB limit of WAV files; the audio "
+                 "after that point is not in it\n",
+                 kProgram, outcome.writtenPath.c_str());
   }
   if (outcome.interrupted) {
     std::fprintf(stderr, "%s: interrupted: the capture ends after %llu pairs\n", kProgram,
@@ -171,8 +174,10 @@ int main(int argc, char** argv) {
                   " pairs; '" + outcome.writtenPath + "' holds what was read");
     }
     if (raw->droppedBytes() != 0) {
-      std::fprintf(stderr, "%s: warning: the input ends in an incomplete pair (%zu bytes), "
-                   "which was dropped\n", kProgram, raw->droppedBytes());
+      std::fprintf(stderr,
+                   "%s: warning: the input ends in an incomplete pair (%zu bytes), "
+                   "which was dropped\n",
+                   kProgram, raw->droppedBytes());
     }
   }
   std::printf("%s\n", outcome.writtenPath.c_str());

@@ -15,8 +15,8 @@
 #include <string>
 
 struct WavFormat {
-  std::uint16_t formatTag = 0;    // as stored: 1, 0xFFFE, 3 ...
-  bool pcm = false;               // integer PCM: tag 1, or 0xFFFE with the PCM subformat
+  std::uint16_t formatTag = 0;  // as stored: 1, 0xFFFE, 3 ...
+  bool pcm = false;             // integer PCM: tag 1, or 0xFFFE with the PCM subformat
   std::uint16_t channels = 0;
   std::uint32_t sampleRate = 0;
   std::uint16_t blockAlign = 0;
