@@ -86,7 +86,9 @@ TEST(PsychoTables, Window) {
   EXPECT_LT(t.window[0], 1e-5);
   EXPECT_NEAR(t.window[512], t.window[513], 1e-15);
   for (int i = 0; i < 1024; ++i) {
-    if (i != 512 && i != 513) ASSERT_LT(t.window[i], t.window[512]) << i;
+    if (i != 512 && i != 513) {
+      ASSERT_LT(t.window[i], t.window[512]) << i;
+    }
   }
 }
 
