@@ -102,18 +102,25 @@ void MakeDerived(PsychoTables& t) {
   }
 }
 
-PsychoTables* BuildTables() {
-  // Never freed: the tables live as long as the process.
-  PsychoTables* t = new PsychoTables();
-  t->absthr_table = 1;
-  LoadAbsthrTable(t->absthr, 1);
-  MakeWindow(*t);
+void BuildTables(PsychoTables& t) {
+  t.absthr_table = 1;
+  LoadAbsthrTable(t.absthr, 1);
+  MakeWindow(t);
   double line_bark[kPsyLines];
   MakeLineBarks(kPsySamplingRateHz, line_bark);
-  MakePartitions(line_bark, *t);
-  MakeSpreading(*t);
-  MakeDerived(*t);
-  return t;
+  MakePartitions(line_bark, t);
+  MakeSpreading(t);
+  MakeDerived(t);
+}
+
+// Static storage, so the one-time build needs no memory that could be missing; the guard of
+// `built` makes the first caller build while any other waits, and publishes the finished
+// tables to every thread.
+const PsychoTables& BuiltTables() {
+  static PsychoTables storage;
+  static const bool built = (BuildTables(storage), true);
+  static_cast<void>(built);
+  return storage;
 }
 
 // Nearest integer of a rate, saturating where the value has no int (NaN reads 0).
@@ -149,7 +156,5 @@ const PsychoTables* PsychoSetup(double samplingFrequencyHz) {
     std::fflush(stdout);
     return nullptr;
   }
-  // Thread-safe one-time initialisation: two filters starting at once build the tables once.
-  static const PsychoTables* const tables = BuildTables();
-  return tables;
+  return &BuiltTables();
 }
