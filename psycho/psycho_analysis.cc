@@ -68,7 +68,7 @@ void Unpredictability(PsychoWorkspace& w, const double* r_prev, const double* r_
     // the prediction does not matter, so it is not computed.
     double s_pred = 0.0;
     double c_pred = 1.0;
-    SinCosOrZero(pp + 1e-9, s_pred, c_pred);
+    if (rp != 0.0) SinCosOrZero(pp, s_pred, c_pred);
     const double a = rc * c_cur - rp * c_pred;
     const double b = rc * s_cur - rp * s_pred;
     w.c[k] = std::sqrt(a * a + b * b) / d;
