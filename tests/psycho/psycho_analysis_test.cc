@@ -106,6 +106,29 @@ TEST_P(PsychoAgainstReference, SameBits) {
       for (int b = 0; b < 2; ++b) {
         ASSERT_TRUE(SameBits(model->work.snrtmp[b], reference->snrtmp[b], kPsySubbands));
       }
+      // The steps behind the ratios, of the call's block 1.
+      const PsychoWorkspace& w = model->work;
+      const struct {
+        const char* name;
+        const double* fast;
+        const double* slow;
+        int n;
+      } steps[] = {
+          {"energy", w.energy, reference->energy, kPsyLines},
+          {"phi", w.phi, reference->phi, kPsyLines},
+          {"c", w.c, reference->c, kPsyLines},
+          {"grouped_e", w.grouped_e, reference->grouped_e, kPsyPartitionCount},
+          {"grouped_c", w.grouped_c, reference->grouped_c, kPsyPartitionCount},
+          {"ecb", w.ecb, reference->ecb, kPsyPartitionCount},
+          {"cb", w.cb, reference->cb, kPsyPartitionCount},
+          {"bc", w.bc, reference->bc, kPsyPartitionCount},
+          {"nb", w.nb, reference->nb, kPsyPartitionCount},
+          {"fthr", w.fthr, reference->fthr, kPsyLines},
+      };
+      for (const auto& step : steps) {
+        ASSERT_TRUE(SameBits(step.fast, step.slow, step.n))
+            << step.name << ", frame " << f << " channel " << c;
+      }
     }
     ASSERT_TRUE(SameBits(&model->r[0][0][0], &reference->r[0][0][0], 2 * 2 * kPsyLines));
     ASSERT_TRUE(

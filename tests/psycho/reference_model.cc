@@ -196,6 +196,21 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
     }
   }
 
+  for (int w = 0; w < 513; ++w) {
+    model.energy[w] = energy[w];
+    model.phi[w] = phi[w];
+    model.c[w] = c[w];
+    model.fthr[w] = fthr[w];
+  }
+  for (int i = 0; i < 63; ++i) {
+    model.grouped_e[i] = grouped_e[i];
+    model.grouped_c[i] = grouped_c[i];
+    model.ecb[i] = ecb[i];
+    model.cb[i] = cb[i];
+    model.bc[i] = bc[i];
+    model.nb[i] = nb[i];
+  }
+
   for (int sb = 0; sb < 32; ++sb) {
     ratios[sb] = (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb]
                                                               : model.snrtmp[1][sb];

@@ -19,6 +19,18 @@ struct ReferenceModel {
   int slot_prev = 1;
   int slot_prev2 = 0;
   double snrtmp[2][32] = {};  // the ratios of each block of the last call
+  // The working arrays of the last block analysed (lines 0 to 512, partitions 0 to 62), kept so
+  // that a test can compare what the ratios may hide: a clamped cb masks any error in c.
+  double energy[513] = {};
+  double phi[513] = {};
+  double c[513] = {};
+  double fthr[513] = {};
+  double grouped_e[63] = {};
+  double grouped_c[63] = {};
+  double ecb[63] = {};
+  double cb[63] = {};
+  double bc[63] = {};
+  double nb[63] = {};
 };
 
 // One analysis call over 1152 new samples, working arrays allocated per call.
