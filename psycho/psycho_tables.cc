@@ -95,10 +95,27 @@ void MakeDerived(PsychoTables& t) {
     t.spread_begin[i] = begin;
     t.spread_end[i] = end;
 
+    for (int j = 0; j < kPsyPartitionCount; ++j) t.s_by_column[j][i] = t.s[i][j];
+
     t.min_snr[i] = kMinSnrDb[static_cast<int>(t.cbval[i] + 0.5)];
     t.nb_divisor[i] = t.rnorm[i] * t.numlines[i];
     t.bc_tonal[i] = MaskingPowerRatio(kTonalityLowCb, t.tmn[i], t.min_snr[i]);
     t.bc_noisy[i] = MaskingPowerRatio(kTonalityHighCb, t.tmn[i], t.min_snr[i]);
+  }
+}
+
+// The columns each group of rows has to visit: the union of its rows' non-zero runs.
+void MakeSpreadGroups(PsychoTables& t) {
+  for (int g = 0; g < kSpreadRowGroups; ++g) {
+    int begin = kPsyPartitionCount;
+    int end = 0;
+    for (int i = g * kSpreadRowGroup; i < (g + 1) * kSpreadRowGroup && i < kPsyPartitionCount;
+         ++i) {
+      if (t.spread_begin[i] < begin) begin = t.spread_begin[i];
+      if (t.spread_end[i] > end) end = t.spread_end[i];
+    }
+    t.group_begin[g] = begin;
+    t.group_end[g] = (end > begin) ? end : begin;
   }
 }
 
@@ -111,6 +128,7 @@ void BuildTables(PsychoTables& t) {
   MakePartitions(line_bark, t);
   MakeSpreading(t);
   MakeDerived(t);
+  MakeSpreadGroups(t);
 }
 
 // Static storage, so the one-time build needs no memory that could be missing; the guard of

@@ -12,6 +12,11 @@
 
 constexpr int kPsySamplingRateHz = 44100;
 
+// The spreading sums of the analysis run over groups of rows side by side.
+constexpr int kSpreadRowGroup = 4;
+constexpr int kSpreadRowGroups = (kPsyPartitionCount + kSpreadRowGroup - 1) / kSpreadRowGroup;
+constexpr int kSpreadRowsPadded = kSpreadRowGroups * kSpreadRowGroup;
+
 struct PsychoTables {
   int absthr_table = 0;              // the threshold-in-quiet table in use: 1
   double absthr[kPsyLines] = {};     // threshold in quiet per line, as an FFT energy
@@ -29,6 +34,11 @@ struct PsychoTables {
   int first_line[kPsyPartitionCount] = {};  // first line of each partition
   int spread_begin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
   int spread_end[kPsyPartitionCount] = {};    //   spread_begin[i] <= j < spread_end[i]
+  // s by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for each
+  // group of kSpreadRowGroup rows the columns that hold a non-zero weight of any of its rows.
+  double s_by_column[kPsyPartitionCount][kSpreadRowsPadded] = {};
+  int group_begin[kSpreadRowGroups] = {};
+  int group_end[kSpreadRowGroups] = {};
   double min_snr[kPsyPartitionCount] = {};  // min_snr_db of the partition's rounded bark value
   double nb_divisor[kPsyPartitionCount] = {};  // rnorm * numlines
   double bc_tonal[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.05

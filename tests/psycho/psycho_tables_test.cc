@@ -75,6 +75,19 @@ TEST(PsychoTables, SpreadingMatrix) {
     EXPECT_EQ(t.nb_divisor[i], t.rnorm[i] * t.numlines[i]) << i;
   }
   EXPECT_EQ(zeros, 1970);
+  // The analysis' column-major copy, grouped by rows: every non-zero weight of a row lies in
+  // the columns its group visits, and the padding rows weigh nothing.
+  for (int j = 0; j < 63; ++j) {
+    for (int i = 0; i < kSpreadRowsPadded; ++i) {
+      const double want = (i < 63) ? t.s[i][j] : 0.0;
+      ASSERT_EQ(t.s_by_column[j][i], want) << i << "," << j;
+      if (want != 0.0) {
+        const int g = i / kSpreadRowGroup;
+        ASSERT_GE(j, t.group_begin[g]) << i << "," << j;
+        ASSERT_LT(j, t.group_end[g]) << i << "," << j;
+      }
+    }
+  }
   // Towards lower partitions the weights fall faster than towards higher ones.
   EXPECT_LT(t.s[20][30], t.s[30][20]);
 }
