@@ -22,7 +22,7 @@ constexpr int kFrames = 64;  // the signal loops over this many frames
 
 // Harmonic notes with vibrato and decaying envelopes over a low noise floor: tonal and noisy
 // partitions side by side, as in music, so neither clamp of the tonality dominates.
-std::vector<std::int16_t> MusicLike() {
+std::vector<std::int16_t> MakeMusicLike() {
   std::vector<std::int16_t> out(kFrames * kPsyFrameSamples);
   std::uint32_t noise = 0x12345678u;
   const double notes[5] = {196.0, 246.94, 293.66, 392.0, 523.25};
@@ -46,8 +46,14 @@ std::vector<std::int16_t> MusicLike() {
   return out;
 }
 
+// Generated once: the benchmarks measure the model, not the generator.
+const std::vector<std::int16_t>& MusicLike() {
+  static const std::vector<std::int16_t> music = MakeMusicLike();
+  return music;
+}
+
 void BM_PsychoAnalyze(benchmark::State& state) {
-  const std::vector<std::int16_t> music = MusicLike();
+  const std::vector<std::int16_t>& music = MusicLike();
   auto model = std::make_unique<PsychoModelState>();
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   double ratios[kPsySubbands];
@@ -64,7 +70,7 @@ BENCHMARK(BM_PsychoAnalyze);
 
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::vector<std::int16_t> music = MusicLike();
+  const std::vector<std::int16_t>& music = MusicLike();
   std::vector<double> block(n), re(n), im(n), energy(n), phase(n);
   for (int i = 0; i < n; ++i) block[i] = music[i];
   for (auto _ : state) {
@@ -78,11 +84,13 @@ void BM_FftEnergyPhase(benchmark::State& state) {
 }
 BENCHMARK(BM_FftEnergyPhase)->Arg(kFftSize)->Arg(kFftSizeSmall);
 
-// The analysis' own transform path (lines 0 to 512 only).
+// The analysis' own transform path (lines 0 to 512 only). On silence every line is floored and
+// takes no arc tangent: what remains is the cost of the butterflies.
 void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
-  const std::vector<std::int16_t> music = MusicLike();
+  const bool silence = state.range(0) != 0;
+  const std::vector<std::int16_t>& music = MusicLike();
   std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize), energy(513), phase(513);
-  for (int i = 0; i < kFftSize; ++i) block[i] = music[i];
+  for (int i = 0; i < kFftSize; ++i) block[i] = silence ? 0.0 : music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
@@ -92,7 +100,7 @@ void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_FftEnergyPhaseLowerLines);
+BENCHMARK(BM_FftEnergyPhaseLowerLines)->ArgName("silence")->Arg(0)->Arg(1);
 
 }  // namespace
 
