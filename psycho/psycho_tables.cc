@@ -31,8 +31,9 @@ void MakeLineBarks(double sampling_hz, double line_bark[kPsyLines]) {
   }
 }
 
-// Groups the lines into partitions of about a third of a bark. At 44100 Hz this yields exactly
-// kPsyPartitionCount partitions; the caller admits no other rate.
+// Groups the lines into partitions of about a third of a bark. Every rate that rounds to 44100 Hz
+// yields exactly kPsyPartitionCount partitions (the partition edges lie farther from the
+// threshold than half a hertz can move the line barks); the caller admits no other rate.
 void MakePartitions(const double line_bark[kPsyLines], PsychoTables& t) {
   int part = 0;
   int count = 1;
@@ -119,12 +120,12 @@ void MakeSpreadGroups(PsychoTables& t) {
   }
 }
 
-void BuildTables(PsychoTables& t) {
+void BuildTables(double sampling_hz, PsychoTables& t) {
   t.absthr_table = 1;
   LoadAbsthrTable(t.absthr, 1);
   MakeWindow(t);
   double line_bark[kPsyLines];
-  MakeLineBarks(kPsySamplingRateHz, line_bark);
+  MakeLineBarks(sampling_hz, line_bark);
   MakePartitions(line_bark, t);
   MakeSpreading(t);
   MakeDerived(t);
@@ -132,11 +133,11 @@ void BuildTables(PsychoTables& t) {
 }
 
 // Static storage, so the one-time build needs no memory that could be missing; the guard of
-// `built` makes the first caller build while any other waits, and publishes the finished
-// tables to every thread.
-const PsychoTables& BuiltTables() {
+// `built` makes the first caller build (at its own rate) while any other waits, and publishes
+// the finished tables to every thread.
+const PsychoTables& BuiltTables(double sampling_hz) {
   static PsychoTables storage;
-  static const bool built = (BuildTables(storage), true);
+  static const bool built = (BuildTables(sampling_hz, storage), true);
   static_cast<void>(built);
   return storage;
 }
@@ -174,5 +175,11 @@ const PsychoTables* PsychoSetup(double samplingFrequencyHz) {
     std::fflush(stdout);
     return nullptr;
   }
-  return &BuiltTables();
+  return &BuiltTables(samplingFrequencyHz);
+}
+
+bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables) {
+  if (RoundedRate(samplingFrequencyHz) != kPsySamplingRateHz) return false;
+  BuildTables(samplingFrequencyHz, tables);
+  return true;
 }

@@ -53,9 +53,16 @@ bool LoadAbsthrTable(double absthr[kPsyLines], int table);
 // The model's tables for a sampling frequency.
 //   samplingFrequencyHz: rounded to the nearest integer (add 0.5, truncate); 44100 is the only
 //          rate the tables exist for.
-// Returns the process-wide tables, building them on the first call that reaches this point.
+// Returns the process-wide tables, building them on the first call that reaches this point, at
+// that call's rate (the line frequencies are rate / 1024 apart: a rate such as 44100.2 moves
+// the bark values slightly). Later calls get the same tables, whatever their rate.
 // Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the rounded value) to
 // standard output, builds nothing and returns nullptr; a later call with 44100 builds them.
 const PsychoTables* PsychoSetup(double samplingFrequencyHz);
+
+// Builds a private set of the tables for a rate into `tables`, as PsychoSetup builds the
+// process-wide set; for checking that set. Returns false, silently and with `tables` untouched,
+// for a rate that does not round to 44100.
+bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables);
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_TABLES_H_

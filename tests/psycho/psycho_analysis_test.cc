@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -272,9 +274,10 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
   }
 }
 
-// Several encoders starting at once in a fresh process: the tables are built once, and each
-// encoder gets what it would get alone.
-TEST(PsychoAnalyze, ConcurrentFirstCallsShareOneBuild) {
+// Several encoders starting at once in a fresh process (the check runs in a child that
+// re-executes this test alone, so no earlier test has built the tables): the tables are built
+// once, and each encoder gets what it would get alone.
+bool ConcurrentFirstCallsAgree() {
   constexpr int kThreads = 8;
   constexpr int kFrames = 3;
   const std::vector<std::int16_t> music = MakeSignal(Signal::kMusic, kFrames, 7);
@@ -300,15 +303,32 @@ TEST(PsychoAnalyze, ConcurrentFirstCallsShareOneBuild) {
   }
   for (std::thread& t : threads) t.join();
 
-  const std::vector<std::vector<double>> alone = RatiosOf(music);
+  auto reference = std::make_unique<ReferenceModel>();
+  auto tables = std::make_unique<PsychoTables>();
+  if (!BuildPsychoTables(kFs, *tables)) return false;
+  std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   std::vector<double> expected;
-  for (const std::vector<double>& r : alone) expected.insert(expected.end(), r.begin(), r.end());
-  for (int i = 0; i < kThreads; ++i) {
-    EXPECT_EQ(seen[i], PsychoSetup(kFs)) << i;
-    ASSERT_EQ(results[i].size(), expected.size()) << i;
-    EXPECT_TRUE(SameBits(results[i].data(), expected.data(), static_cast<int>(expected.size())))
-        << i;
+  for (int f = 0; f < kFrames; ++f) {
+    double ratios[kPsySubbands];
+    ReferenceAnalyze(*reference, *tables, music.data() + f * kPsyFrameSamples, psy.data(), 0,
+                     ratios);
+    expected.insert(expected.end(), ratios, ratios + kPsySubbands);
   }
+  bool ok = true;
+  for (int i = 0; i < kThreads; ++i) {
+    if (seen[i] == nullptr || seen[i] != PsychoSetup(kFs)) ok = false;
+    if (results[i].size() != expected.size() ||
+        !SameBits(results[i].data(), expected.data(), static_cast<int>(expected.size()))) {
+      std::fprintf(stderr, "thread %d differs\n", i);
+      ok = false;
+    }
+  }
+  return ok;
+}
+
+TEST(PsychoAnalyze, ConcurrentFirstCallsShareOneBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(ConcurrentFirstCallsAgree() ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -142,6 +144,48 @@ TEST(PsychoTables, LoadAbsthrTable) {
     EXPECT_FALSE(LoadAbsthrTable(c.data(), table));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "absthr table: Not valid table number\n");
     for (double v : c) ASSERT_EQ(v, 7.0);
+  }
+}
+
+// The first call of a process builds the tables at its own rate; later calls, at any admitted
+// rate, get those same tables. Checked in a child process that runs this test alone, so that the
+// call below is the first of its process.
+int FirstRateBuildsTheTables() {
+  constexpr double kFirst = 44100.25;
+  const PsychoTables* shared = PsychoSetup(kFirst);
+  auto at_first = std::make_unique<PsychoTables>();
+  auto nominal = std::make_unique<PsychoTables>();
+  if (shared == nullptr || !BuildPsychoTables(kFirst, *at_first) ||
+      !BuildPsychoTables(44100.0, *nominal)) {
+    return 1;
+  }
+  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 2;
+  // The rate moves the bark values, not the partitions or the zero pattern of s.
+  if (std::memcmp(shared->cbval, nominal->cbval, sizeof nominal->cbval) == 0) return 3;
+  if (std::memcmp(shared->partition, nominal->partition, sizeof nominal->partition) != 0) return 4;
+  for (int i = 0; i < 63; ++i) {
+    for (int j = 0; j < 63; ++j) {
+      if ((shared->s[i][j] == 0.0) != (nominal->s[i][j] == 0.0)) return 5;
+    }
+  }
+  if (PsychoSetup(44100.0) != shared) return 6;
+  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 7;
+  return 0;
+}
+
+TEST(PsychoTables, FirstCallsRateBuildsTheTables) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(FirstRateBuildsTheTables()), testing::ExitedWithCode(0), "");
+}
+
+TEST(PsychoTables, PrivateBuildRefusesOtherRates) {
+  auto t = std::make_unique<PsychoTables>();
+  t->absthr[0] = 3.0;
+  for (double hz : {48000.0, 44100.5, 44099.4}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(BuildPsychoTables(hz, *t)) << hz;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(t->absthr[0], 3.0);
   }
 }
 
