@@ -77,15 +77,16 @@ TEST(PsychoAnalyze, SilenceIgnoresSpectralHistory) {
 }
 
 // Every output bit and the whole carried state against the model written out step by step,
-// over both channels, through a capture restart (sample history cleared, spectral history kept).
+// over both channels, through a capture restart (sample history cleared, spectral history kept),
+// the reference running on tables of its own step-by-step set-up.
 class PsychoAgainstReference : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(PsychoAgainstReference, SameBits) {
   constexpr int kFrames = 6;
   const std::vector<std::int16_t> left = MakeSignal(GetParam().signal, kFrames, 1);
   const std::vector<std::int16_t> right = MakeSignal(GetParam().signal, kFrames, 2);
-  const PsychoTables* tables = PsychoSetup(kFs);
-  ASSERT_NE(tables, nullptr);
+  auto tables = std::make_unique<PsychoTables>();
+  ReferenceSetup(kFs, *tables);
 
   auto model = NewModel();
   auto reference = std::make_unique<ReferenceModel>();
@@ -305,7 +306,7 @@ bool ConcurrentFirstCallsAgree() {
 
   auto reference = std::make_unique<ReferenceModel>();
   auto tables = std::make_unique<PsychoTables>();
-  if (!BuildPsychoTables(kFs, *tables)) return false;
+  ReferenceSetup(kFs, *tables);
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   std::vector<double> expected;
   for (int f = 0; f < kFrames; ++f) {

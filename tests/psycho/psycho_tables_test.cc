@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+#include "tests/psycho/reference_model.h"
+
 namespace {
 
 const PsychoTables& Tables() {
@@ -92,6 +94,49 @@ TEST(PsychoTables, SpreadingMatrix) {
   }
   // Towards lower partitions the weights fall faster than towards higher ones.
   EXPECT_LT(t.s[20][30], t.s[30][20]);
+}
+
+// Every table the model defines against the set-up written out step by step, bit for bit.
+TEST(PsychoTables, SameBitsAsStepByStepSetup) {
+  const PsychoTables& t = Tables();
+  auto ref = std::make_unique<PsychoTables>();
+  ReferenceSetup(44100.0, *ref);
+  EXPECT_EQ(t.absthr_table, ref->absthr_table);
+  EXPECT_EQ(std::memcmp(t.absthr, ref->absthr, sizeof t.absthr), 0);
+  EXPECT_EQ(std::memcmp(t.window, ref->window, sizeof t.window), 0);
+  EXPECT_EQ(std::memcmp(t.partition, ref->partition, sizeof t.partition), 0);
+  EXPECT_EQ(std::memcmp(t.numlines, ref->numlines, sizeof t.numlines), 0);
+  EXPECT_EQ(std::memcmp(t.cbval, ref->cbval, sizeof t.cbval), 0);
+  EXPECT_EQ(std::memcmp(t.tmn, ref->tmn, sizeof t.tmn), 0);
+  EXPECT_EQ(std::memcmp(t.s, ref->s, sizeof t.s), 0);
+  EXPECT_EQ(std::memcmp(t.rnorm, ref->rnorm, sizeof t.rnorm), 0);
+}
+
+// The extra term of the spreading function, 8 ((x - 0.5)^2 - 2 (x - 0.5)), is 0 at both ends of
+// its range and -8 in the middle: a pair of partitions 1.5 / 1.05 bark apart gets 8 dB less
+// than the smooth part of the function alone.
+TEST(PsychoTables, SpreadingDip) {
+  const PsychoTables& t = Tables();
+  int inside = 0;
+  for (int i = 0; i < 63; ++i) {
+    for (int j = 0; j < 63; ++j) {
+      const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
+      const double y = x + 0.474;
+      const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
+      if (v <= -100.0) continue;
+      const double db = std::log(t.s[i][j]) / 0.2302585093 - v;  // the extra term
+      if (x < 0.5 || x > 2.5) {
+        ASSERT_NEAR(db, 0.0, 1e-9) << i << "," << j;
+      } else {
+        ++inside;
+        const double u = x - 0.5;
+        ASSERT_NEAR(db, 8.0 * (u * u - 2.0 * u), 1e-9) << i << "," << j;
+        ASSERT_LE(db, 1e-9);
+        ASSERT_GE(db, -8.0 - 1e-9);
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
 }
 
 TEST(PsychoTables, Window) {
