@@ -169,6 +169,7 @@ void SubbandRatios(PsychoWorkspace& w, double* snr) {
 bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrameSamples],
                    std::int16_t psy_samples[kPsyHistoryLen], int channel,
                    double ratios[kPsySubbands], double samplingFrequencyHz) {
+  if (channel < 0 || channel >= kPsyChannels) return false;
   const PsychoTables* tables = PsychoSetup(samplingFrequencyHz);
   if (tables == nullptr) return false;
   const PsychoTables& t = *tables;

@@ -275,6 +275,22 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
   }
 }
 
+// A channel other than 0 or 1 has no rows in the spectral history: refused, nothing written.
+TEST(PsychoAnalyze, ChannelOutsideTheHistoryIsRefused) {
+  const std::vector<std::int16_t> music = MakeSignal(Signal::kMusic, 1);
+  auto model = NewModel();
+  auto before = NewModel();
+  Channel ch;
+  std::fill(std::begin(ch.ratios), std::end(ch.ratios), 12.5);
+  for (const int channel : {-1, 2, 1000}) {
+    EXPECT_FALSE(PsychoAnalyze(*model, music.data(), ch.psy.data(), channel, ch.ratios, kFs));
+    for (double v : ch.ratios) ASSERT_EQ(v, 12.5);
+    for (std::int16_t v : ch.psy) ASSERT_EQ(v, 0);
+    ASSERT_EQ(std::memcmp(model->r, before->r, sizeof model->r), 0);
+    ASSERT_EQ(model->slot_cur, 0);
+  }
+}
+
 // Several encoders starting at once in a fresh process (the check runs in a child that
 // re-executes this test alone, so no earlier test has built the tables): the tables are built
 // once, and each encoder gets what it would get alone.
