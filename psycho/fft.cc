@@ -27,9 +27,9 @@ struct FftRotation {
 // the bits it would have had inside the loop), and the bit-reversal permutation.
 struct FftPlan {
   int n = 0;
-  int m = 0;                    // log2 n
-  int stage_offset[10] = {};    // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};     // the stages use n - 2 entries
+  int m = 0;                  // log2 n
+  int stage_offset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
+  double wr[kFftSize] = {};   // the stages use n - 2 entries
   double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
@@ -195,8 +195,7 @@ inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const doubl
   double xr2 = re[g + 2], xi2 = im[g + 2], xr3 = re[g + 3], xi3 = im[g + 3];
   Butterfly(xr0, xi0, xr2, xi2, wr[0], wi[0]);
   Butterfly(xr1, xi1, xr3, xi3, wr[1], wi[1]);
-  return {xr0 + xr1, xi0 + xi1, xr0 - xr1, xi0 - xi1,
-          xr2 + xr3, xi2 + xi3, xr2 - xr3, xi2 - xi3};
+  return {xr0 + xr1, xi0 + xi1, xr0 - xr1, xi0 - xi1, xr2 + xr3, xi2 + xi3, xr2 - xr3, xi2 - xi3};
 }
 
 static_assert((10 - 2) % 2 == 0 && (8 - 2) % 2 == 0, "the early stages pair up for both sizes");

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kBlockShift = 576;   // new samples per block; two blocks per call
+constexpr int kBlockShift = 576;  // new samples per block; two blocks per call
 constexpr int kHistoryKeep = kPsyHistoryLen - kBlockShift;  // 480
-constexpr int kSubbandStride = 16; // subband sb covers lines 16 sb to 16 sb + 16
+constexpr int kSubbandStride = 16;  // subband sb covers lines 16 sb to 16 sb + 16
 constexpr int kSubbandLines = 17;
 constexpr int kMinRuleSubbands = 13;  // below: the smallest threshold rules; from here: the sum
 constexpr double kThresholdCeiling = 60802371420160.0;
@@ -130,8 +130,8 @@ void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
     } else {
       w.bc[i] = MaskingPowerRatio(cb, t.tmn[i], t.min_snr[i]);
     }
-    w.nb[i] = (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nb_divisor[i]
-                                                          : 0.0;
+    w.nb[i] =
+        (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nb_divisor[i] : 0.0;
   }
 }
 
@@ -188,8 +188,8 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrame
     }
     model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
 
-    double (*r)[kPsyLines] = model.r[channel];
-    double (*phi_sav)[kPsyLines] = model.phi_sav[channel];
+    double(*r)[kPsyLines] = model.r[channel];
+    double(*phi_sav)[kPsyLines] = model.phi_sav[channel];
     Unpredictability(w, r[model.slot_prev], r[model.slot_prev2], phi_sav[model.slot_prev],
                      phi_sav[model.slot_prev2], r[model.slot_cur], phi_sav[model.slot_cur]);
     PartitionSums(t, w);

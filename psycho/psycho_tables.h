@@ -18,20 +18,20 @@ constexpr int kSpreadRowGroups = (kPsyPartitionCount + kSpreadRowGroup - 1) / kS
 constexpr int kSpreadRowsPadded = kSpreadRowGroups * kSpreadRowGroup;
 
 struct PsychoTables {
-  int absthr_table = 0;              // the threshold-in-quiet table in use: 1
-  double absthr[kPsyLines] = {};     // threshold in quiet per line, as an FFT energy
-  double window[kPsyBlockLen] = {}; // Hann window displaced by half a sample
-  int partition[kPsyLines] = {};     // partition (0 to 62) of each line
-  int numlines[kPsyPartitionCount] = {}; // lines per partition
-  double cbval[kPsyPartitionCount] = {}; // mean bark value of each partition's lines
-  double tmn[kPsyPartitionCount] = {};   // tone-masking-noise level per partition, dB
+  int absthr_table = 0;                   // the threshold-in-quiet table in use: 1
+  double absthr[kPsyLines] = {};          // threshold in quiet per line, as an FFT energy
+  double window[kPsyBlockLen] = {};       // Hann window displaced by half a sample
+  int partition[kPsyLines] = {};          // partition (0 to 62) of each line
+  int numlines[kPsyPartitionCount] = {};  // lines per partition
+  double cbval[kPsyPartitionCount] = {};  // mean bark value of each partition's lines
+  double tmn[kPsyPartitionCount] = {};    // tone-masking-noise level per partition, dB
   // Weight with which the energy of partition j (column) spreads into partition i (row).
   double s[kPsyPartitionCount][kPsyPartitionCount] = {};
-  double rnorm[kPsyPartitionCount] = {}; // sum of row i of s
+  double rnorm[kPsyPartitionCount] = {};  // sum of row i of s
 
   // Derived from the tables above for the analysis' speed; each value is computed exactly as the
   // analysis would compute it, so using it changes no bit.
-  int first_line[kPsyPartitionCount] = {};  // first line of each partition
+  int first_line[kPsyPartitionCount] = {};    // first line of each partition
   int spread_begin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
   int spread_end[kPsyPartitionCount] = {};    //   spread_begin[i] <= j < spread_end[i]
   // s by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for each
@@ -39,10 +39,10 @@ struct PsychoTables {
   double s_by_column[kPsyPartitionCount][kSpreadRowsPadded] = {};
   int group_begin[kSpreadRowGroups] = {};
   int group_end[kSpreadRowGroups] = {};
-  double min_snr[kPsyPartitionCount] = {};  // min_snr_db of the partition's rounded bark value
+  double min_snr[kPsyPartitionCount] = {};     // min_snr_db of the partition's rounded bark value
   double nb_divisor[kPsyPartitionCount] = {};  // rnorm * numlines
-  double bc_tonal[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.05
-  double bc_noisy[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.5
+  double bc_tonal[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.05
+  double bc_noisy[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.5
 };
 
 // Fills absthr[0..512] with threshold-in-quiet table `table`, in line order.

@@ -217,8 +217,8 @@ TEST(PsychoAnalyze, ModelInstancesAreIndependent) {
     std::vector<double> out;
     for (int f = 0; f < kFrames; ++f) {
       for (int c = 0; c < 2; ++c) {
-        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kPsyFrameSamples,
-                                  ch[c].psy.data(), c, ch[c].ratios, kFs));
+        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kPsyFrameSamples, ch[c].psy.data(),
+                                  c, ch[c].ratios, kFs));
         out.insert(out.end(), ch[c].ratios, ch[c].ratios + kPsySubbands);
       }
     }
@@ -259,8 +259,8 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
 
   for (const double hz : {48000.0, 44100.5, 0.0}) {
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(PsychoAnalyze(*model, music.data() + kPsyFrameSamples, ch.psy.data(), 0,
-                               ch.ratios, hz));
+    EXPECT_FALSE(
+        PsychoAnalyze(*model, music.data() + kPsyFrameSamples, ch.psy.data(), 0, ch.ratios, hz));
     const int rounded = static_cast<int>(hz + 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "error, invalid sampling frequency: " + std::to_string(rounded) + " Hz\n");

@@ -4,10 +4,9 @@
 #include <vector>
 
 void ReferenceSetup(double sampling_hz, PsychoTables& t) {
-  static const double band_edge_hz[27] = {0,    100,  200,  300,  400,   510,   630,
-                                          770,  920,  1080, 1270, 1480,  1720,  2000,
-                                          2320, 2700, 3150, 3700, 4400,  5300,  6400,
-                                          7700, 9500, 12000, 15500, 25000, 30000};
+  static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
+                                          1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
+                                          4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
   t = PsychoTables{};
   t.absthr_table = 1;
   LoadAbsthrTable(t.absthr, 1);
@@ -129,10 +128,18 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) 
   for (int i = 0; i <= n - 2; ++i) {
     if (i < j) {
       double tmp;
-      tmp = x_r[i]; x_r[i] = x_r[j]; x_r[j] = tmp;
-      tmp = x_i[i]; x_i[i] = x_i[j]; x_i[j] = tmp;
-      tmp = energy[i]; energy[i] = energy[j]; energy[j] = tmp;
-      tmp = phi[i]; phi[i] = phi[j]; phi[j] = tmp;
+      tmp = x_r[i];
+      x_r[i] = x_r[j];
+      x_r[j] = tmp;
+      tmp = x_i[i];
+      x_i[i] = x_i[j];
+      x_i[j] = tmp;
+      tmp = energy[i];
+      energy[i] = energy[j];
+      energy[j] = tmp;
+      tmp = phi[i];
+      phi[i] = phi[j];
+      phi[j] = tmp;
     }
     int k = n / 2;
     while (k <= j) {
@@ -177,8 +184,8 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
     model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
 
     for (int w = 0; w < 513; ++w) {
-      const double rp = 2.0 * model.r[channel][model.slot_prev][w] -
-                        model.r[channel][model.slot_prev2][w];
+      const double rp =
+          2.0 * model.r[channel][model.slot_prev][w] - model.r[channel][model.slot_prev2][w];
       const double pp = 2.0 * model.phi_sav[channel][model.slot_prev][w] -
                         model.phi_sav[channel][model.slot_prev2][w];
       const double rc = std::sqrt(energy[w]);
@@ -272,7 +279,7 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
   }
 
   for (int sb = 0; sb < 32; ++sb) {
-    ratios[sb] = (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb]
-                                                              : model.snrtmp[1][sb];
+    ratios[sb] =
+        (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb] : model.snrtmp[1][sb];
   }
 }

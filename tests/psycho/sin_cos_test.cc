@@ -18,8 +18,16 @@ bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // The analysis feeds SinCos phases in [-pi, pi] and predicted phases in [-3 pi, 3 pi]; the
 // sweep covers those, the points where argument reduction changes path, and signed zeros.
 TEST(SinCos, SameBitsAsSeparateCalls) {
-  std::vector<double> angles = {0.0, -0.0, 1e-300, -1e-300, 1e-8, 0.785398163397448,
-                                3.14159265358979, -3.141592653589793, 1e6, -12345.678};
+  std::vector<double> angles = {0.0,
+                                -0.0,
+                                1e-300,
+                                -1e-300,
+                                1e-8,
+                                0.785398163397448,
+                                3.14159265358979,
+                                -3.141592653589793,
+                                1e6,
+                                -12345.678};
   for (int i = -200000; i <= 200000; ++i) angles.push_back(i * (3.0 * 3.141592653589793 / 200000));
   for (int i = 0; i < 2000; ++i) angles.push_back(std::ldexp(1.0 + i / 2000.0, i % 40 - 30));
   for (double x : angles) {
