@@ -14,19 +14,19 @@ struct Quantizer {
         highest(entry.steps - 1) {}
 
   std::uint32_t Code(double x) const {
-    double y = a * x + b;
-    bool top = true;
-    if (y < 0) {
-      y = y + 1.0;
-      top = false;
-    }
+    // A negative y is raised by 1 and gets the top bit 0. The sign of a subband sample is a
+    // coin toss, so this is done with arithmetic instead of a branch: adding 0.0 to a y that
+    // is not negative leaves it as it is (a -0.0 becomes +0.0, which truncates to the same 0).
+    const double raw = a * x + b;
+    const std::int64_t negative = raw < 0;
+    const double y = raw + static_cast<double>(negative);
     // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale
     // factor, which the filterbank never produces) it may not: the truncation goes through a
     // wide signed integer and the clip below keeps the code inside the quantizer's range.
     auto code = static_cast<std::int64_t>(y * static_cast<double>(topBit));
-    if (top) code |= topBit;
-    if (code > highest) code = highest;
-    if (code < 0) code = 0;
+    code |= topBit & (negative - 1);
+    code = code > highest ? highest : code;
+    code = code < 0 ? 0 : code;
     return static_cast<std::uint32_t>(code);
   }
 
