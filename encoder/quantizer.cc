@@ -3,24 +3,43 @@
 #include <cmath>
 #include <cstdio>
 
-std::uint32_t QuantizeSample(double x, const AllocationEntry& entry) {
-  const std::int32_t q = entry.quantClass;
-  const std::int32_t topBit = 1 << (kQuantCodeBits[q] - 1);
-  double y = kQuantCoefficientA[q] * x + kQuantCoefficientB[q];
-  bool top = true;
-  if (y < 0) {
-    y = y + 1.0;
-    top = false;
+namespace {
+
+// The constants of one quantizer, looked up once per subband instead of once per sample.
+struct Quantizer {
+  explicit Quantizer(const AllocationEntry& entry)
+      : a(kQuantCoefficientA[entry.quantClass]),
+        b(kQuantCoefficientB[entry.quantClass]),
+        topBit(std::int64_t{1} << (kQuantCodeBits[entry.quantClass] - 1)),
+        highest(entry.steps - 1) {}
+
+  std::uint32_t Code(double x) const {
+    // A negative y is raised by 1 and gets the top bit 0. The sign of a subband sample is a
+    // coin toss, so this is done with arithmetic instead of a branch: adding 0.0 to a y that
+    // is not negative leaves it as it is (a -0.0 becomes +0.0, which truncates to the same 0).
+    const double raw = a * x + b;
+    const std::int64_t negative = raw < 0;
+    const double y = raw + static_cast<double>(negative);
+    // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale
+    // factor, which the filterbank never produces) it may not: the truncation goes through a
+    // wide signed integer and the clip below keeps the code inside the quantizer's range.
+    auto code = static_cast<std::int64_t>(y * static_cast<double>(topBit));
+    code |= topBit & (negative - 1);
+    code = code > highest ? highest : code;
+    code = code < 0 ? 0 : code;
+    return static_cast<std::uint32_t>(code);
   }
-  // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale factor,
-  // which the filterbank never produces) it may not: the truncation goes through a wide signed
-  // integer and the clip below keeps the code inside the quantizer's range.
-  auto code = static_cast<std::int64_t>(y * topBit);
-  if (top) code |= topBit;
-  const std::int64_t highest = entry.steps - 1;
-  if (code > highest) code = highest;
-  if (code < 0) code = 0;
-  return static_cast<std::uint32_t>(code);
+
+  double a;
+  double b;
+  std::int64_t topBit;
+  std::int64_t highest;
+};
+
+}  // namespace
+
+std::uint32_t QuantizeSample(double x, const AllocationEntry& entry) {
+  return Quantizer(entry).Code(x);
 }
 
 void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& sb_sample,
@@ -29,17 +48,34 @@ void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& 
   const AllocationTable& table = *config.allocationTable;
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
-  for (int p = 0; p < kParts; ++p) {
-    for (int j = 0; j < kSamplesPerPart; ++j) {
-      for (std::int32_t s = 0; s < limit; ++s) {
-        for (std::int32_t c = 0; c < channels; ++c) {
-          const std::int32_t k = allocation[c][s];
-          if (k == 0) continue;
-          const double x = sb_sample[c][p][j][s] / kScaleFactorTable[scale_index[c][p][s]];
-          if (std::fabs(x) > 1.0) {
-            std::printf("Not scaled properly %d %d %d %d\n", c, p, j, s);
+  // The codes do not depend on the order in which they are made: one quantizer at a time.
+  bool unscaled = false;
+  for (std::int32_t c = 0; c < channels; ++c) {
+    for (std::int32_t s = 0; s < limit; ++s) {
+      const std::int32_t k = allocation[c][s];
+      if (k == 0) continue;
+      const Quantizer quantizer(table.entry[s][k]);
+      for (int p = 0; p < kParts; ++p) {
+        const double scale = kScaleFactorTable[scale_index[c][p][s]];
+        for (int j = 0; j < kSamplesPerPart; ++j) {
+          const double x = sb_sample[c][p][j][s] / scale;
+          unscaled |= std::fabs(x) > 1.0;
+          subband[c][p][j][s] = quantizer.Code(x);
+        }
+      }
+    }
+  }
+  // The check's messages, when there are any, in the order of parts, samples, subbands and
+  // channels.
+  if (unscaled) {
+    for (int p = 0; p < kParts; ++p) {
+      for (int j = 0; j < kSamplesPerPart; ++j) {
+        for (std::int32_t s = 0; s < limit; ++s) {
+          for (std::int32_t c = 0; c < channels; ++c) {
+            if (allocation[c][s] == 0) continue;
+            const double x = sb_sample[c][p][j][s] / kScaleFactorTable[scale_index[c][p][s]];
+            if (std::fabs(x) > 1.0) std::printf("Not scaled properly %d %d %d %d\n", c, p, j, s);
           }
-          subband[c][p][j][s] = QuantizeSample(x, table.entry[s][k]);
         }
       }
     }

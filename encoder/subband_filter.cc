@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "encoder/subband_filter_kernels.h"
+
 namespace {
 
 constexpr double kPiOver64 = 0.04908738521234047;
@@ -13,7 +15,12 @@ constexpr double kSampleScale = 0.000030517578125;  // 2^-15
 struct FilterTables {
   double m[kFilterRows][kFilterColumns];
   double byColumn[kFilterColumns][kFilterRows];
+  // The inner loops for this processor: the AVX build where it runs, else the baseline one.
+  // Both give the same bits.
+  void (*window)(const double*, std::int32_t, const double*, double*);
+  void (*product)(const double*, const double (*)[kFilterRows], double*);
 };
+
 
 const FilterTables& Tables() {
   static const FilterTables tables = [] {
@@ -22,6 +29,15 @@ const FilterTables& Tables() {
     for (int i = 0; i < kFilterRows; ++i) {
       for (int k = 0; k < kFilterColumns; ++k) t.byColumn[k][i] = t.m[i][k];
     }
+#if defined(QUILLFEN_AVX_KERNELS)
+    if (__builtin_cpu_supports("avx")) {
+      t.window = WindowKernelAvx;
+      t.product = ProductKernelAvx;
+      return t;
+    }
+#endif
+    t.window = WindowKernel;
+    t.product = ProductKernel;
     return t;
   }();
   return tables;
@@ -51,33 +67,11 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
   for (int i = 0; i < kSamplesPerBlock; ++i) {
     x[offset + 31 - i] = *position++ * kSampleScale;
   }
-  // z[i] = x[(i + offset) mod 512] x window[i], taken as the two contiguous runs of the ring.
-  const double* const window = AnalysisWindow();
-  const int firstRun = kAnalysisWindowLength - offset;
-  for (int i = 0; i < firstRun; ++i) z[i] = x[i + offset] * window[i];
-  for (int i = firstRun; i < kAnalysisWindowLength; ++i) z[i] = x[i - firstRun] * window[i];
+  Tables().window(x, offset, AnalysisWindow(), z);
   fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
 }
 
 void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows]) {
   const FilterTables& tables = Tables();
-  double y[kFilterColumns];
-  for (int k = 0; k < kFilterColumns; ++k) {
-    double sum = 0.0;
-    for (int j = 0; j < 8; ++j) sum = sum + z[k + 64 * j];
-    y[k] = sum;
-  }
-  // Sixteen subbands at a time: eight independent chains of additions keep the adder busy,
-  // and their running sums fit the registers.
-  constexpr int kBlock = 16;
-  for (int i0 = 0; i0 < kFilterRows; i0 += kBlock) {
-    double acc[kBlock];
-    for (int r = 0; r < kBlock; ++r) acc[r] = 0.0;
-    for (int k = 0; k < kFilterColumns; ++k) {
-      const double* const column = tables.byColumn[k] + i0;
-      const double yk = y[k];
-      for (int r = 0; r < kBlock; ++r) acc[r] = acc[r] + column[r] * yk;
-    }
-    for (int r = 0; r < kBlock; ++r) s[i0 + r] = acc[r];
-  }
+  tables.product(z, tables.byColumn, s);
 }

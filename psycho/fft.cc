@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -26,9 +27,9 @@ struct FftRotation {
 // the bits it would have had inside the loop), and the bit-reversal permutation.
 struct FftPlan {
   int n = 0;
-  int m = 0;                    // log2 n
-  int stage_offset[10] = {};    // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};     // the stages use n - 2 entries
+  int m = 0;                  // log2 n
+  int stage_offset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
+  double wr[kFftSize] = {};   // the stages use n - 2 entries
   double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
@@ -96,31 +97,108 @@ const FftTables& Tables() {
   return tables;
 }
 
-// Stages 0 to m - 2. Every butterfly of a stage touches its own pair, so walking the groups in
-// the outer loop (contiguous inner loop) computes each element exactly as the offset-major order.
-void ButterflyStages(const FftPlan& plan, double* re, double* im) {
+// One butterfly of a decimation-in-frequency stage: the sum stays at p, the difference times
+// the rotation factor goes to q.
+inline void Butterfly(double& pr, double& pi, double& qr, double& qi, double wr, double wi) {
+  const double dr = pr - qr;
+  const double di = pi - qi;
+  pr = pr + qr;
+  pi = pi + qi;
+  qr = dr * wr - di * wi;
+  qi = dr * wi + di * wr;
+}
+
+// Two neighbouring doubles, for the double stage; the compiler keeps it in one vector register.
+// Every operation on it is the plain IEEE operation on each element.
+typedef double Pair __attribute__((vector_size(16)));
+
+inline Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+inline void Butterfly(Pair& pr, Pair& pi, Pair& qr, Pair& qi, Pair wr, Pair wi) {
+  const Pair dr = pr - qr;
+  const Pair di = pi - qi;
+  pr = pr + qr;
+  pi = pi + qi;
+  qr = dr * wr - di * wi;
+  qi = dr * wi + di * wr;
+}
+
+// Stages k and k + 1 in one pass. Within a group of stage k (span a, half h), the four points
+// j, j + h/2, j + h and j + 3h/2 meet only each other in the two stages: stage k pairs j with
+// j + h and j + h/2 with j + 3h/2, stage k + 1 pairs j with j + h/2 and j + h with j + 3h/2.
+// Each point thus goes through the very operations of two separate passes, in the same order,
+// with one load and one store instead of two. Requires h/2 even (true for k <= m - 3).
+void DoubleStage(const FftPlan& plan, int k, double* re, double* im) {
   const int n = plan.n;
-  for (int k = 0; k < plan.m - 1; ++k) {
-    const int a = n >> k;
-    const int h = a / 2;
-    const double* wr = plan.wr + plan.stage_offset[k];
-    const double* wi = plan.wi + plan.stage_offset[k];
-    for (int g = 0; g < n; g += a) {
-      double* __restrict pr = re + g;
-      double* __restrict pi = im + g;
-      double* __restrict qr = re + g + h;
-      double* __restrict qi = im + g + h;
-      for (int j = 0; j < h; ++j) {
-        const double dr = pr[j] - qr[j];
-        const double di = pi[j] - qi[j];
-        pr[j] = pr[j] + qr[j];
-        pi[j] = pi[j] + qi[j];
-        qr[j] = dr * wr[j] - di * wi[j];
-        qi[j] = dr * wi[j] + di * wr[j];
-      }
+  const int a = n >> k;
+  const int h = a / 2;
+  const int q = h / 2;
+  const double* w1r = plan.wr + plan.stage_offset[k];
+  const double* w1i = plan.wi + plan.stage_offset[k];
+  const double* w2r = plan.wr + plan.stage_offset[k + 1];
+  const double* w2i = plan.wi + plan.stage_offset[k + 1];
+  for (int g = 0; g < n; g += a) {
+    double* r0 = re + g;
+    double* i0 = im + g;
+    double* r1 = r0 + q;
+    double* i1 = i0 + q;
+    double* r2 = r0 + h;
+    double* i2 = i0 + h;
+    double* r3 = r2 + q;
+    double* i3 = i2 + q;
+    for (int j = 0; j < q; j += 2) {
+      Pair xr0 = LoadPair(r0 + j), xi0 = LoadPair(i0 + j);
+      Pair xr1 = LoadPair(r1 + j), xi1 = LoadPair(i1 + j);
+      Pair xr2 = LoadPair(r2 + j), xi2 = LoadPair(i2 + j);
+      Pair xr3 = LoadPair(r3 + j), xi3 = LoadPair(i3 + j);
+      const Pair v2r = LoadPair(w2r + j), v2i = LoadPair(w2i + j);
+      Butterfly(xr0, xi0, xr2, xi2, LoadPair(w1r + j), LoadPair(w1i + j));
+      Butterfly(xr1, xi1, xr3, xi3, LoadPair(w1r + j + q), LoadPair(w1i + j + q));
+      Butterfly(xr0, xi0, xr1, xi1, v2r, v2i);
+      Butterfly(xr2, xi2, xr3, xi3, v2r, v2i);
+      StorePair(r0 + j, xr0);
+      StorePair(i0 + j, xi0);
+      StorePair(r1 + j, xr1);
+      StorePair(i1 + j, xi1);
+      StorePair(r2 + j, xr2);
+      StorePair(i2 + j, xi2);
+      StorePair(r3 + j, xr3);
+      StorePair(i3 + j, xi3);
     }
   }
 }
+
+// Stages 0 to m - 3, two at a time (m - 2 is even for both sizes). Every butterfly of a stage
+// touches its own pair, so the order in which a stage visits its pairs changes no result.
+void EarlyStages(const FftPlan& plan, double* re, double* im) {
+  for (int k = 0; k + 1 <= plan.m - 3; k += 2) DoubleStage(plan, k, re, im);
+}
+
+// Stage m - 2 (span 4) and the span-2 stage for the group of four points at g, which meet no
+// other point in these two stages. Leaves the last stage's sums at g and g + 2 and its
+// differences at g + 1 and g + 3.
+struct FinalGroup {
+  double sum0_r, sum0_i, dif0_r, dif0_i;  // positions g, g + 1
+  double sum2_r, sum2_i, dif2_r, dif2_i;  // positions g + 2, g + 3
+};
+
+inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const double* im, int g) {
+  const double* wr = plan.wr + plan.stage_offset[plan.m - 2];
+  const double* wi = plan.wi + plan.stage_offset[plan.m - 2];
+  double xr0 = re[g], xi0 = im[g], xr1 = re[g + 1], xi1 = im[g + 1];
+  double xr2 = re[g + 2], xi2 = im[g + 2], xr3 = re[g + 3], xi3 = im[g + 3];
+  Butterfly(xr0, xi0, xr2, xi2, wr[0], wi[0]);
+  Butterfly(xr1, xi1, xr3, xi3, wr[1], wi[1]);
+  return {xr0 + xr1, xi0 + xi1, xr0 - xr1, xi0 - xi1, xr2 + xr3, xi2 + xi3, xr2 - xr3, xi2 - xi3};
+}
+
+static_assert((10 - 2) % 2 == 0 && (8 - 2) % 2 == 0, "the early stages pair up for both sizes");
 
 // Outputs of an even position of the last stage: floored.
 inline void EvenOutputs(double r, double i, double& energy, double& phase) {
@@ -152,19 +230,22 @@ bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n
   const FftTables& tables = Tables();
   const FftPlan* plan = (n == kFftSize) ? &tables.plan_large : &tables.plan_small;
 
-  ButterflyStages(*plan, re, im);
+  EarlyStages(*plan, re, im);
 
-  for (int p = 0; p < n; p += 2) {
-    const double sr = re[p] + re[p + 1];
-    const double si = im[p] + im[p + 1];
-    const double dr = re[p] - re[p + 1];
-    const double di = im[p] - im[p + 1];
-    re[p] = sr;
-    im[p] = si;
-    re[p + 1] = dr;
-    im[p + 1] = di;
-    EvenOutputs(sr, si, energy[p], phase[p]);
-    OddOutputs(dr, di, energy[p + 1], phase[p + 1]);
+  for (int g = 0; g < n; g += 4) {
+    const FinalGroup f = FinalStages(*plan, re, im, g);
+    re[g] = f.sum0_r;
+    im[g] = f.sum0_i;
+    re[g + 1] = f.dif0_r;
+    im[g + 1] = f.dif0_i;
+    re[g + 2] = f.sum2_r;
+    im[g + 2] = f.sum2_i;
+    re[g + 3] = f.dif2_r;
+    im[g + 3] = f.dif2_i;
+    EvenOutputs(f.sum0_r, f.sum0_i, energy[g], phase[g]);
+    OddOutputs(f.dif0_r, f.dif0_i, energy[g + 1], phase[g + 1]);
+    EvenOutputs(f.sum2_r, f.sum2_i, energy[g + 2], phase[g + 2]);
+    OddOutputs(f.dif2_r, f.dif2_i, energy[g + 3], phase[g + 3]);
   }
 
   for (int i = 0; i < n - 1; ++i) {
@@ -181,12 +262,13 @@ bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n
 
 void FftEnergyPhaseLowerLines(double* re, double* im, double* energy, double* phase) {
   const FftPlan& plan = Tables().plan_large;
-  ButterflyStages(plan, re, im);
+  EarlyStages(plan, re, im);
 
   // The even positions of the last stage become lines 0 to 511; position 1 becomes line 512.
-  for (int p = 0; p < kFftSize; p += 2) {
-    const int line = plan.bitrev[p];
-    EvenOutputs(re[p] + re[p + 1], im[p] + im[p + 1], energy[line], phase[line]);
+  for (int g = 0; g < kFftSize; g += 4) {
+    const FinalGroup f = FinalStages(plan, re, im, g);
+    EvenOutputs(f.sum0_r, f.sum0_i, energy[plan.bitrev[g]], phase[plan.bitrev[g]]);
+    EvenOutputs(f.sum2_r, f.sum2_i, energy[plan.bitrev[g + 2]], phase[plan.bitrev[g + 2]]);
+    if (g == 0) OddOutputs(f.dif0_r, f.dif0_i, energy[kFftSize / 2], phase[kFftSize / 2]);
   }
-  OddOutputs(re[0] - re[1], im[0] - im[1], energy[kFftSize / 2], phase[kFftSize / 2]);
 }

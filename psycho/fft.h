@@ -9,8 +9,8 @@
 #ifndef QUILLFEN_PSYCHO_FFT_H_
 #define QUILLFEN_PSYCHO_FFT_H_
 
-constexpr int kFftSize = 1024;     // the analysis' transform
-constexpr int kFftSizeSmall = 256; // the other supported size
+constexpr int kFftSize = 1024;      // the analysis' transform
+constexpr int kFftSizeSmall = 256;  // the other supported size
 constexpr double kFftEnergyFloor = 0.0005;
 
 // Transforms one block and reports energy and phase of every line.

@@ -8,8 +8,8 @@
 
 #include "psycho/psycho_constant_tables.h"
 
-constexpr double kTonalityLowCb = 0.05;   // cb at or below: tone-like (tonality 1)
-constexpr double kTonalityHighCb = 0.5;   // cb at or above: noise-like (tonality 0)
+constexpr double kTonalityLowCb = 0.05;  // cb at or below: tone-like (tonality 1)
+constexpr double kTonalityHighCb = 0.5;  // cb at or above: noise-like (tonality 0)
 
 // cb: the partition's spread unpredictability, already clamped to [0.05, 0.5]. tmn: its
 // tone-masking-noise level in dB. min_snr: its lowest required ratio in dB.

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr int kBlockShift = 576;   // new samples per block; two blocks per call
+constexpr int kBlockShift = 576;  // new samples per block; two blocks per call
 constexpr int kHistoryKeep = kPsyHistoryLen - kBlockShift;  // 480
-constexpr int kSubbandStride = 16; // subband sb covers lines 16 sb to 16 sb + 16
+constexpr int kSubbandStride = 16;  // subband sb covers lines 16 sb to 16 sb + 16
 constexpr int kSubbandLines = 17;
 constexpr int kMinRuleSubbands = 13;  // below: the smallest threshold rules; from here: the sum
 constexpr double kThresholdCeiling = 60802371420160.0;
@@ -89,20 +89,37 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
   }
 }
 
-// Spreads across partitions over each row's non-zero weights only (the same sums as skipping
-// every exact zero), then turns each partition's spread energy into its noise level per line.
+// Spreads the partition sums across partitions, then turns each partition's spread energy into
+// its noise level per line.
+//
+// Each row's sums add their terms in column order, as always; a group of rows is summed side by
+// side (the compiler puts neighbouring rows in one vector), which hides the latency of the long
+// chains of additions. A group visits the union of its rows' non-zero columns, so a row may also
+// add weights that are exactly 0. Those terms are +0 (every partition sum is >= 0 and finite)
+// and a running sum that starts at +0 and only grows is unchanged by adding +0: the sums are
+// those that skip every zero weight, bit for bit.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
-  for (int i = 0; i < kPsyPartitionCount; ++i) {
-    const double* row = t.s[i];
-    double e = 0.0;
-    double ec = 0.0;
-    for (int j = t.spread_begin[i]; j < t.spread_end[i]; ++j) {
-      e += row[j] * w.grouped_e[j];
-      ec += row[j] * w.grouped_c[j];
+  for (int g = 0; g < kSpreadRowGroups; ++g) {
+    double e[kSpreadRowGroup] = {};
+    double ec[kSpreadRowGroup] = {};
+    for (int j = t.group_begin[g]; j < t.group_end[g]; ++j) {
+      const double* col = t.s_by_column[j] + g * kSpreadRowGroup;
+      const double ge = w.grouped_e[j];
+      const double gc = w.grouped_c[j];
+      for (int r = 0; r < kSpreadRowGroup; ++r) {
+        e[r] += col[r] * ge;
+        ec[r] += col[r] * gc;
+      }
     }
-    w.ecb[i] = e;
-    w.cb[i] = (e != 0.0) ? ec / e : 0.0;
+    for (int r = 0; r < kSpreadRowGroup; ++r) {
+      const int i = g * kSpreadRowGroup + r;
+      if (i >= kPsyPartitionCount) break;
+      w.ecb[i] = e[r];
+      w.cb[i] = (e[r] != 0.0) ? ec[r] / e[r] : 0.0;
+    }
+  }
 
+  for (int i = 0; i < kPsyPartitionCount; ++i) {
     const double cb = w.cb[i];
     if (cb < kTonalityLowCb) {
       w.cb[i] = kTonalityLowCb;
@@ -113,8 +130,8 @@ void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
     } else {
       w.bc[i] = MaskingPowerRatio(cb, t.tmn[i], t.min_snr[i]);
     }
-    w.nb[i] = (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nb_divisor[i]
-                                                          : 0.0;
+    w.nb[i] =
+        (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nb_divisor[i] : 0.0;
   }
 }
 
@@ -152,6 +169,7 @@ void SubbandRatios(PsychoWorkspace& w, double* snr) {
 bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrameSamples],
                    std::int16_t psy_samples[kPsyHistoryLen], int channel,
                    double ratios[kPsySubbands], double samplingFrequencyHz) {
+  if (channel < 0 || channel >= kPsyChannels) return false;
   const PsychoTables* tables = PsychoSetup(samplingFrequencyHz);
   if (tables == nullptr) return false;
   const PsychoTables& t = *tables;
@@ -170,8 +188,8 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrame
     }
     model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
 
-    double (*r)[kPsyLines] = model.r[channel];
-    double (*phi_sav)[kPsyLines] = model.phi_sav[channel];
+    double(*r)[kPsyLines] = model.r[channel];
+    double(*phi_sav)[kPsyLines] = model.phi_sav[channel];
     Unpredictability(w, r[model.slot_prev], r[model.slot_prev2], phi_sav[model.slot_prev],
                      phi_sav[model.slot_prev2], r[model.slot_cur], phi_sav[model.slot_cur]);
     PartitionSums(t, w);

@@ -10,9 +10,9 @@
 #include <cstdint>
 
 constexpr int kPsyChannels = 2;
-constexpr int kPsyLines = 513;  // lines 0 to 512 of a 1024-point spectrum
-constexpr int kPsyBlockLen = 1024;       // samples of one analysed block
-constexpr int kPsyPartitionCount = 63;   // partitions of the lines at 44100 Hz
+constexpr int kPsyLines = 513;          // lines 0 to 512 of a 1024-point spectrum
+constexpr int kPsyBlockLen = 1024;      // samples of one analysed block
+constexpr int kPsyPartitionCount = 63;  // partitions of the lines at 44100 Hz
 constexpr int kPsySubbandCount = 32;
 
 // The working arrays of one PsychoAnalyze call, kept with the model so that the per-frame path

@@ -31,8 +31,9 @@ void MakeLineBarks(double sampling_hz, double line_bark[kPsyLines]) {
   }
 }
 
-// Groups the lines into partitions of about a third of a bark. At 44100 Hz this yields exactly
-// kPsyPartitionCount partitions; the caller admits no other rate.
+// Groups the lines into partitions of about a third of a bark. Every rate that rounds to 44100 Hz
+// yields exactly kPsyPartitionCount partitions (the partition edges lie farther from the
+// threshold than half a hertz can move the line barks); the caller admits no other rate.
 void MakePartitions(const double line_bark[kPsyLines], PsychoTables& t) {
   int part = 0;
   int count = 1;
@@ -95,6 +96,8 @@ void MakeDerived(PsychoTables& t) {
     t.spread_begin[i] = begin;
     t.spread_end[i] = end;
 
+    for (int j = 0; j < kPsyPartitionCount; ++j) t.s_by_column[j][i] = t.s[i][j];
+
     t.min_snr[i] = kMinSnrDb[static_cast<int>(t.cbval[i] + 0.5)];
     t.nb_divisor[i] = t.rnorm[i] * t.numlines[i];
     t.bc_tonal[i] = MaskingPowerRatio(kTonalityLowCb, t.tmn[i], t.min_snr[i]);
@@ -102,18 +105,41 @@ void MakeDerived(PsychoTables& t) {
   }
 }
 
-PsychoTables* BuildTables() {
-  // Never freed: the tables live as long as the process.
-  PsychoTables* t = new PsychoTables();
-  t->absthr_table = 1;
-  LoadAbsthrTable(t->absthr, 1);
-  MakeWindow(*t);
+// The columns each group of rows has to visit: the union of its rows' non-zero runs.
+void MakeSpreadGroups(PsychoTables& t) {
+  for (int g = 0; g < kSpreadRowGroups; ++g) {
+    int begin = kPsyPartitionCount;
+    int end = 0;
+    for (int i = g * kSpreadRowGroup; i < (g + 1) * kSpreadRowGroup && i < kPsyPartitionCount;
+         ++i) {
+      if (t.spread_begin[i] < begin) begin = t.spread_begin[i];
+      if (t.spread_end[i] > end) end = t.spread_end[i];
+    }
+    t.group_begin[g] = begin;
+    t.group_end[g] = (end > begin) ? end : begin;
+  }
+}
+
+void BuildTables(double sampling_hz, PsychoTables& t) {
+  t.absthr_table = 1;
+  LoadAbsthrTable(t.absthr, 1);
+  MakeWindow(t);
   double line_bark[kPsyLines];
-  MakeLineBarks(kPsySamplingRateHz, line_bark);
-  MakePartitions(line_bark, *t);
-  MakeSpreading(*t);
-  MakeDerived(*t);
-  return t;
+  MakeLineBarks(sampling_hz, line_bark);
+  MakePartitions(line_bark, t);
+  MakeSpreading(t);
+  MakeDerived(t);
+  MakeSpreadGroups(t);
+}
+
+// Static storage, so the one-time build needs no memory that could be missing; the guard of
+// `built` makes the first caller build (at its own rate) while any other waits, and publishes
+// the finished tables to every thread.
+const PsychoTables& BuiltTables(double sampling_hz) {
+  static PsychoTables storage;
+  static const bool built = (BuildTables(sampling_hz, storage), true);
+  static_cast<void>(built);
+  return storage;
 }
 
 // Nearest integer of a rate, saturating where the value has no int (NaN reads 0).
@@ -149,7 +175,11 @@ const PsychoTables* PsychoSetup(double samplingFrequencyHz) {
     std::fflush(stdout);
     return nullptr;
   }
-  // Thread-safe one-time initialisation: two filters starting at once build the tables once.
-  static const PsychoTables* const tables = BuildTables();
-  return tables;
+  return &BuiltTables(samplingFrequencyHz);
+}
+
+bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables) {
+  if (RoundedRate(samplingFrequencyHz) != kPsySamplingRateHz) return false;
+  BuildTables(samplingFrequencyHz, tables);
+  return true;
 }

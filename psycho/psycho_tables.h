@@ -12,27 +12,37 @@
 
 constexpr int kPsySamplingRateHz = 44100;
 
+// The spreading sums of the analysis run over groups of rows side by side.
+constexpr int kSpreadRowGroup = 4;
+constexpr int kSpreadRowGroups = (kPsyPartitionCount + kSpreadRowGroup - 1) / kSpreadRowGroup;
+constexpr int kSpreadRowsPadded = kSpreadRowGroups * kSpreadRowGroup;
+
 struct PsychoTables {
-  int absthr_table = 0;              // the threshold-in-quiet table in use: 1
-  double absthr[kPsyLines] = {};     // threshold in quiet per line, as an FFT energy
-  double window[kPsyBlockLen] = {}; // Hann window displaced by half a sample
-  int partition[kPsyLines] = {};     // partition (0 to 62) of each line
-  int numlines[kPsyPartitionCount] = {}; // lines per partition
-  double cbval[kPsyPartitionCount] = {}; // mean bark value of each partition's lines
-  double tmn[kPsyPartitionCount] = {};   // tone-masking-noise level per partition, dB
+  int absthr_table = 0;                   // the threshold-in-quiet table in use: 1
+  double absthr[kPsyLines] = {};          // threshold in quiet per line, as an FFT energy
+  double window[kPsyBlockLen] = {};       // Hann window displaced by half a sample
+  int partition[kPsyLines] = {};          // partition (0 to 62) of each line
+  int numlines[kPsyPartitionCount] = {};  // lines per partition
+  double cbval[kPsyPartitionCount] = {};  // mean bark value of each partition's lines
+  double tmn[kPsyPartitionCount] = {};    // tone-masking-noise level per partition, dB
   // Weight with which the energy of partition j (column) spreads into partition i (row).
   double s[kPsyPartitionCount][kPsyPartitionCount] = {};
-  double rnorm[kPsyPartitionCount] = {}; // sum of row i of s
+  double rnorm[kPsyPartitionCount] = {};  // sum of row i of s
 
   // Derived from the tables above for the analysis' speed; each value is computed exactly as the
   // analysis would compute it, so using it changes no bit.
-  int first_line[kPsyPartitionCount] = {};  // first line of each partition
+  int first_line[kPsyPartitionCount] = {};    // first line of each partition
   int spread_begin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
   int spread_end[kPsyPartitionCount] = {};    //   spread_begin[i] <= j < spread_end[i]
-  double min_snr[kPsyPartitionCount] = {};  // min_snr_db of the partition's rounded bark value
+  // s by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for each
+  // group of kSpreadRowGroup rows the columns that hold a non-zero weight of any of its rows.
+  double s_by_column[kPsyPartitionCount][kSpreadRowsPadded] = {};
+  int group_begin[kSpreadRowGroups] = {};
+  int group_end[kSpreadRowGroups] = {};
+  double min_snr[kPsyPartitionCount] = {};     // min_snr_db of the partition's rounded bark value
   double nb_divisor[kPsyPartitionCount] = {};  // rnorm * numlines
-  double bc_tonal[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.05
-  double bc_noisy[kPsyPartitionCount] = {};  // bc of a partition whose cb is clamped to 0.5
+  double bc_tonal[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.05
+  double bc_noisy[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.5
 };
 
 // Fills absthr[0..512] with threshold-in-quiet table `table`, in line order.
@@ -43,9 +53,16 @@ bool LoadAbsthrTable(double absthr[kPsyLines], int table);
 // The model's tables for a sampling frequency.
 //   samplingFrequencyHz: rounded to the nearest integer (add 0.5, truncate); 44100 is the only
 //          rate the tables exist for.
-// Returns the process-wide tables, building them on the first call that reaches this point.
+// Returns the process-wide tables, building them on the first call that reaches this point, at
+// that call's rate (the line frequencies are rate / 1024 apart: a rate such as 44100.2 moves
+// the bark values slightly). Later calls get the same tables, whatever their rate.
 // Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the rounded value) to
 // standard output, builds nothing and returns nullptr; a later call with 44100 builds them.
 const PsychoTables* PsychoSetup(double samplingFrequencyHz);
+
+// Builds a private set of the tables for a rate into `tables`, as PsychoSetup builds the
+// process-wide set; for checking that set. Returns false, silently and with `tables` untouched,
+// for a rate that does not round to 44100.
+bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables);
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_TABLES_H_

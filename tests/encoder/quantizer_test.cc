@@ -130,9 +130,15 @@ TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
   (*sb)[1][1][3][5] = 2.5;  // channel 1 has no allocation there: no check
   SampleCodeArray codesStore = {};
   SampleCodeArray* const codes = &codesStore;
+  // Messages come in the order of parts, samples, subbands, channels.
+  allocation[1][3] = 1;
+  allocation[0][7] = 1;
+  (*sb)[1][0][2][3] = 2.01;
+  (*sb)[0][0][1][7] = -2.01;
   ::testing::internal::CaptureStdout();
   QuantizeSubbands(index, *sb, allocation, *codes, t.config);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "Not scaled properly 0 0 1 7\nNot scaled properly 1 0 2 3\n"
             "Not scaled properly 0 1 3 5\nNot scaled properly 0 1 4 5\n");
 }
 

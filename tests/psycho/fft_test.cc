@@ -108,7 +108,7 @@ TEST(Fft, SameBitsAsStepByStepTransform) {
 struct ExactCase {
   std::string name;
   int n;
-  double value;   // every sample, or the impulse at sample 0
+  double value;  // every sample, or the impulse at sample 0
   bool impulse;
 };
 

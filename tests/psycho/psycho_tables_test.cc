@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <vector>
+
+#include "tests/psycho/reference_model.h"
 
 namespace {
 
@@ -75,8 +79,64 @@ TEST(PsychoTables, SpreadingMatrix) {
     EXPECT_EQ(t.nb_divisor[i], t.rnorm[i] * t.numlines[i]) << i;
   }
   EXPECT_EQ(zeros, 1970);
+  // The analysis' column-major copy, grouped by rows: every non-zero weight of a row lies in
+  // the columns its group visits, and the padding rows weigh nothing.
+  for (int j = 0; j < 63; ++j) {
+    for (int i = 0; i < kSpreadRowsPadded; ++i) {
+      const double want = (i < 63) ? t.s[i][j] : 0.0;
+      ASSERT_EQ(t.s_by_column[j][i], want) << i << "," << j;
+      if (want != 0.0) {
+        const int g = i / kSpreadRowGroup;
+        ASSERT_GE(j, t.group_begin[g]) << i << "," << j;
+        ASSERT_LT(j, t.group_end[g]) << i << "," << j;
+      }
+    }
+  }
   // Towards lower partitions the weights fall faster than towards higher ones.
   EXPECT_LT(t.s[20][30], t.s[30][20]);
+}
+
+// Every table the model defines against the set-up written out step by step, bit for bit.
+TEST(PsychoTables, SameBitsAsStepByStepSetup) {
+  const PsychoTables& t = Tables();
+  auto ref = std::make_unique<PsychoTables>();
+  ReferenceSetup(44100.0, *ref);
+  EXPECT_EQ(t.absthr_table, ref->absthr_table);
+  EXPECT_EQ(std::memcmp(t.absthr, ref->absthr, sizeof t.absthr), 0);
+  EXPECT_EQ(std::memcmp(t.window, ref->window, sizeof t.window), 0);
+  EXPECT_EQ(std::memcmp(t.partition, ref->partition, sizeof t.partition), 0);
+  EXPECT_EQ(std::memcmp(t.numlines, ref->numlines, sizeof t.numlines), 0);
+  EXPECT_EQ(std::memcmp(t.cbval, ref->cbval, sizeof t.cbval), 0);
+  EXPECT_EQ(std::memcmp(t.tmn, ref->tmn, sizeof t.tmn), 0);
+  EXPECT_EQ(std::memcmp(t.s, ref->s, sizeof t.s), 0);
+  EXPECT_EQ(std::memcmp(t.rnorm, ref->rnorm, sizeof t.rnorm), 0);
+}
+
+// The extra term of the spreading function, 8 ((x - 0.5)^2 - 2 (x - 0.5)), is 0 at both ends of
+// its range and -8 in the middle: a pair of partitions 1.5 / 1.05 bark apart gets 8 dB less
+// than the smooth part of the function alone.
+TEST(PsychoTables, SpreadingDip) {
+  const PsychoTables& t = Tables();
+  int inside = 0;
+  for (int i = 0; i < 63; ++i) {
+    for (int j = 0; j < 63; ++j) {
+      const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
+      const double y = x + 0.474;
+      const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
+      if (v <= -100.0) continue;
+      const double db = std::log(t.s[i][j]) / 0.2302585093 - v;  // the extra term
+      if (x < 0.5 || x > 2.5) {
+        ASSERT_NEAR(db, 0.0, 1e-9) << i << "," << j;
+      } else {
+        ++inside;
+        const double u = x - 0.5;
+        ASSERT_NEAR(db, 8.0 * (u * u - 2.0 * u), 1e-9) << i << "," << j;
+        ASSERT_LE(db, 1e-9);
+        ASSERT_GE(db, -8.0 - 1e-9);
+      }
+    }
+  }
+  EXPECT_GT(inside, 0);
 }
 
 TEST(PsychoTables, Window) {
@@ -86,7 +146,9 @@ TEST(PsychoTables, Window) {
   EXPECT_LT(t.window[0], 1e-5);
   EXPECT_NEAR(t.window[512], t.window[513], 1e-15);
   for (int i = 0; i < 1024; ++i) {
-    if (i != 512 && i != 513) ASSERT_LT(t.window[i], t.window[512]) << i;
+    if (i != 512 && i != 513) {
+      ASSERT_LT(t.window[i], t.window[512]) << i;
+    }
   }
 }
 
@@ -98,12 +160,12 @@ TEST(PsychoTables, ThresholdInQuietRuns) {
     double value;
   };
   const Probe probes[] = {
-      {0, 488357088.0},     {1, 5898447.0},        {16, 43524.88},
-      {47, 13419.54},       {48, 12238.76},        {49, 12238.76},
-      {76, 4849.95},        {77, 4849.95},         {95, 7975.13},
-      {96, 9500.31},        {99, 9500.31},         {191, 52328.41},
-      {192, 62912.59},      {199, 62912.59},       {367, 34020253696.0},
-      {368, 124950298624.0}, {463, 124950298624.0}, {464, 60776765194240.0},
+      {0, 488357088.0},        {1, 5898447.0},        {16, 43524.88},
+      {47, 13419.54},          {48, 12238.76},        {49, 12238.76},
+      {76, 4849.95},           {77, 4849.95},         {95, 7975.13},
+      {96, 9500.31},           {99, 9500.31},         {191, 52328.41},
+      {192, 62912.59},         {199, 62912.59},       {367, 34020253696.0},
+      {368, 124950298624.0},   {463, 124950298624.0}, {464, 60776765194240.0},
       {512, 60776765194240.0},
   };
   for (const Probe& p : probes) EXPECT_EQ(t.absthr[p.line], p.value) << "line " << p.line;
@@ -127,6 +189,48 @@ TEST(PsychoTables, LoadAbsthrTable) {
     EXPECT_FALSE(LoadAbsthrTable(c.data(), table));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "absthr table: Not valid table number\n");
     for (double v : c) ASSERT_EQ(v, 7.0);
+  }
+}
+
+// The first call of a process builds the tables at its own rate; later calls, at any admitted
+// rate, get those same tables. Checked in a child process that runs this test alone, so that the
+// call below is the first of its process.
+int FirstRateBuildsTheTables() {
+  constexpr double kFirst = 44100.25;
+  const PsychoTables* shared = PsychoSetup(kFirst);
+  auto at_first = std::make_unique<PsychoTables>();
+  auto nominal = std::make_unique<PsychoTables>();
+  if (shared == nullptr || !BuildPsychoTables(kFirst, *at_first) ||
+      !BuildPsychoTables(44100.0, *nominal)) {
+    return 1;
+  }
+  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 2;
+  // The rate moves the bark values, not the partitions or the zero pattern of s.
+  if (std::memcmp(shared->cbval, nominal->cbval, sizeof nominal->cbval) == 0) return 3;
+  if (std::memcmp(shared->partition, nominal->partition, sizeof nominal->partition) != 0) return 4;
+  for (int i = 0; i < 63; ++i) {
+    for (int j = 0; j < 63; ++j) {
+      if ((shared->s[i][j] == 0.0) != (nominal->s[i][j] == 0.0)) return 5;
+    }
+  }
+  if (PsychoSetup(44100.0) != shared) return 6;
+  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 7;
+  return 0;
+}
+
+TEST(PsychoTables, FirstCallsRateBuildsTheTables) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(FirstRateBuildsTheTables()), testing::ExitedWithCode(0), "");
+}
+
+TEST(PsychoTables, PrivateBuildRefusesOtherRates) {
+  auto t = std::make_unique<PsychoTables>();
+  t->absthr[0] = 3.0;
+  for (double hz : {48000.0, 44100.5, 44099.4}) {
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(BuildPsychoTables(hz, *t)) << hz;
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(t->absthr[0], 3.0);
   }
 }
 

@@ -3,6 +3,65 @@
 #include <cmath>
 #include <vector>
 
+void ReferenceSetup(double sampling_hz, PsychoTables& t) {
+  static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
+                                          1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
+                                          4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
+  t = PsychoTables{};
+  t.absthr_table = 1;
+  LoadAbsthrTable(t.absthr, 1);
+  for (int i = 0; i < 1024; ++i) {
+    t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
+  }
+
+  double line_bark[513];
+  const double spacing = sampling_hz * 0.0009765625;
+  for (int i = 0; i < 513; ++i) {
+    const double f = i * spacing;
+    int k = 1;
+    while (!(f <= band_edge_hz[k])) ++k;
+    line_bark[i] = (k - 1) + (f - band_edge_hz[k - 1]) / (band_edge_hz[k] - band_edge_hz[k - 1]);
+  }
+
+  t.partition[0] = 0;
+  t.cbval[0] = line_bark[0];
+  double lower = line_bark[0];
+  int count = 1;
+  for (int i = 1; i < 513; ++i) {
+    if (line_bark[i] - lower > 0.33) {
+      t.partition[i] = t.partition[i - 1] + 1;
+      t.cbval[t.partition[i - 1]] /= count;
+      t.numlines[t.partition[i - 1]] = count;
+      t.cbval[t.partition[i]] = line_bark[i];
+      lower = line_bark[i];
+      count = 1;
+    } else {
+      t.partition[i] = t.partition[i - 1];
+      t.cbval[t.partition[i]] += line_bark[i];
+      ++count;
+    }
+  }
+  t.numlines[t.partition[512]] = count;
+  t.cbval[t.partition[512]] /= count;
+
+  for (int i = 0; i < 63; ++i) {
+    for (int j = 0; j < 63; ++j) {
+      const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
+      double tx = 0.0;
+      if (0.5 <= x && x <= 2.5) tx = 8.0 * ((x - 0.5) * (x - 0.5) - 2.0 * (x - 0.5));
+      const double y = x + 0.474;
+      const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
+      t.s[i][j] = (v <= -100.0) ? 0.0 : std::exp(0.2302585093 * (v + tx));
+    }
+  }
+  for (int j = 0; j < 63; ++j) {
+    t.tmn[j] = t.cbval[j] + 15.5;
+    if (t.tmn[j] < 24.5) t.tmn[j] = 24.5;
+    t.rnorm[j] = 0.0;
+    for (int k = 0; k < 63; ++k) t.rnorm[j] += t.s[j][k];
+  }
+}
+
 void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) {
   double rot_cos[18];
   double rot_nsin[18];
@@ -69,10 +128,18 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) 
   for (int i = 0; i <= n - 2; ++i) {
     if (i < j) {
       double tmp;
-      tmp = x_r[i]; x_r[i] = x_r[j]; x_r[j] = tmp;
-      tmp = x_i[i]; x_i[i] = x_i[j]; x_i[j] = tmp;
-      tmp = energy[i]; energy[i] = energy[j]; energy[j] = tmp;
-      tmp = phi[i]; phi[i] = phi[j]; phi[j] = tmp;
+      tmp = x_r[i];
+      x_r[i] = x_r[j];
+      x_r[j] = tmp;
+      tmp = x_i[i];
+      x_i[i] = x_i[j];
+      x_i[j] = tmp;
+      tmp = energy[i];
+      energy[i] = energy[j];
+      energy[j] = tmp;
+      tmp = phi[i];
+      phi[i] = phi[j];
+      phi[j] = tmp;
     }
     int k = n / 2;
     while (k <= j) {
@@ -117,8 +184,8 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
     model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
 
     for (int w = 0; w < 513; ++w) {
-      const double rp = 2.0 * model.r[channel][model.slot_prev][w] -
-                        model.r[channel][model.slot_prev2][w];
+      const double rp =
+          2.0 * model.r[channel][model.slot_prev][w] - model.r[channel][model.slot_prev2][w];
       const double pp = 2.0 * model.phi_sav[channel][model.slot_prev][w] -
                         model.phi_sav[channel][model.slot_prev2][w];
       const double rc = std::sqrt(energy[w]);
@@ -196,8 +263,23 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
     }
   }
 
+  for (int w = 0; w < 513; ++w) {
+    model.energy[w] = energy[w];
+    model.phi[w] = phi[w];
+    model.c[w] = c[w];
+    model.fthr[w] = fthr[w];
+  }
+  for (int i = 0; i < 63; ++i) {
+    model.grouped_e[i] = grouped_e[i];
+    model.grouped_c[i] = grouped_c[i];
+    model.ecb[i] = ecb[i];
+    model.cb[i] = cb[i];
+    model.bc[i] = bc[i];
+    model.nb[i] = nb[i];
+  }
+
   for (int sb = 0; sb < 32; ++sb) {
-    ratios[sb] = (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb]
-                                                              : model.snrtmp[1][sb];
+    ratios[sb] =
+        (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb] : model.snrtmp[1][sb];
   }
 }

@@ -1,12 +1,16 @@
 // A slow, literal rendering of the psychoacoustic model, step by step as the model is described,
-// for checking the production code bit for bit. It reuses only the constant tables
-// (PsychoTables' base members), whose own values the table tests check.
+// for checking the production code bit for bit. It shares only the threshold-in-quiet values
+// (LoadAbsthrTable, whose runs the table tests probe) and the PsychoTables record as a holder.
 #ifndef QUILLFEN_TESTS_PSYCHO_REFERENCE_MODEL_H_
 #define QUILLFEN_TESTS_PSYCHO_REFERENCE_MODEL_H_
 
 #include <cstdint>
 
 #include "psycho/psycho_tables.h"
+
+// The tables as described, step by step, into the members that the model defines (absthr_table
+// to rnorm); the members derived for speed are left zero. sampling_hz rounds to 44100.
+void ReferenceSetup(double sampling_hz, PsychoTables& t);
 
 // The transform as described: rotation recurrence in the offset loop, groups inside, fused last
 // stage, bit reversal by the reversed counter. n = 1024 or 256.
@@ -19,6 +23,18 @@ struct ReferenceModel {
   int slot_prev = 1;
   int slot_prev2 = 0;
   double snrtmp[2][32] = {};  // the ratios of each block of the last call
+  // The working arrays of the last block analysed (lines 0 to 512, partitions 0 to 62), kept so
+  // that a test can compare what the ratios may hide: a clamped cb masks any error in c.
+  double energy[513] = {};
+  double phi[513] = {};
+  double c[513] = {};
+  double fthr[513] = {};
+  double grouped_e[63] = {};
+  double grouped_c[63] = {};
+  double ecb[63] = {};
+  double cb[63] = {};
+  double bc[63] = {};
+  double nb[63] = {};
 };
 
 // One analysis call over 1152 new samples, working arrays allocated per call.

@@ -77,9 +77,9 @@ std::vector<std::int16_t> MakeSignal(Signal signal, int frames, std::uint32_t se
 
 std::vector<SignalCase> AllSignals() {
   return {
-      {"Silence", Signal::kSilence},         {"Tone1k", Signal::kTone1k},
-      {"Chirp", Signal::kChirp},             {"Noise", Signal::kNoise},
-      {"Music", Signal::kMusic},             {"SquareClipped", Signal::kSquareClipped},
-      {"Clicks", Signal::kClicks},           {"QuietNoise", Signal::kQuietNoise},
+      {"Silence", Signal::kSilence}, {"Tone1k", Signal::kTone1k},
+      {"Chirp", Signal::kChirp},     {"Noise", Signal::kNoise},
+      {"Music", Signal::kMusic},     {"SquareClipped", Signal::kSquareClipped},
+      {"Clicks", Signal::kClicks},   {"QuietNoise", Signal::kQuietNoise},
   };
 }

@@ -1,0 +1,106 @@
+// Cost of the psychoacoustic model: one PsychoAnalyze call (one channel of one frame) on a
+// music-like signal, and one 1024-point FftEnergyPhase. The encoder's budget for a whole stereo
+// frame is about 260 us (100 times real time); the model's share is two of these calls.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <numbers>
+#include <vector>
+
+#include "psycho/fft.h"
+#include "psycho/psycho_analysis.h"
+#include "psycho/psycho_model_state.h"
+
+namespace {
+
+constexpr double kRate = 44100.0;
+constexpr int kFrames = 64;  // the signal loops over this many frames
+
+// Harmonic notes with vibrato and decaying envelopes over a low noise floor: tonal and noisy
+// partitions side by side, as in music, so neither clamp of the tonality dominates.
+std::vector<std::int16_t> MakeMusicLike() {
+  std::vector<std::int16_t> out(kFrames * kPsyFrameSamples);
+  std::uint32_t noise = 0x12345678u;
+  const double notes[5] = {196.0, 246.94, 293.66, 392.0, 523.25};
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const double t = static_cast<double>(i) / kRate;
+    const double note = notes[(i / 8820) % 5];
+    const double env = std::exp(-4.0 * static_cast<double>(i % 8820) / kRate);
+    const double vibrato = 1.0 + 0.005 * std::sin(2.0 * std::numbers::pi * 5.5 * t);
+    double v = 0.0;
+    for (int h = 1; h <= 16; ++h) {
+      v += (7000.0 / h) * env * std::sin(2.0 * std::numbers::pi * note * h * vibrato * t + 0.3 * h);
+    }
+    noise ^= noise << 13;
+    noise ^= noise >> 17;
+    noise ^= noise << 5;
+    v += 400.0 * ((noise >> 8) * (2.0 / 16777216.0) - 1.0);
+    if (v > 32767.0) v = 32767.0;
+    if (v < -32768.0) v = -32768.0;
+    out[i] = static_cast<std::int16_t>(std::lround(v));
+  }
+  return out;
+}
+
+// Generated once: the benchmarks measure the model, not the generator.
+const std::vector<std::int16_t>& MusicLike() {
+  static const std::vector<std::int16_t> music = MakeMusicLike();
+  return music;
+}
+
+void BM_PsychoAnalyze(benchmark::State& state) {
+  const std::vector<std::int16_t>& music = MusicLike();
+  auto model = std::make_unique<PsychoModelState>();
+  std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
+  double ratios[kPsySubbands];
+  PsychoAnalyze(*model, music.data(), psy.data(), 0, ratios, kRate);  // builds the tables
+  int frame = 0;
+  for (auto _ : state) {
+    PsychoAnalyze(*model, music.data() + frame * kPsyFrameSamples, psy.data(), 0, ratios, kRate);
+    benchmark::DoNotOptimize(ratios);
+    frame = (frame + 1) % kFrames;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PsychoAnalyze);
+
+void BM_FftEnergyPhase(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::vector<std::int16_t>& music = MusicLike();
+  std::vector<double> block(n), re(n), im(n), energy(n), phase(n);
+  for (int i = 0; i < n; ++i) block[i] = music[i];
+  for (auto _ : state) {
+    re = block;
+    std::fill(im.begin(), im.end(), 0.0);
+    FftEnergyPhase(re.data(), im.data(), energy.data(), phase.data(), n);
+    benchmark::DoNotOptimize(energy.data());
+    benchmark::DoNotOptimize(phase.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FftEnergyPhase)->Arg(kFftSize)->Arg(kFftSizeSmall);
+
+// The analysis' own transform path (lines 0 to 512 only). On silence every line is floored and
+// takes no arc tangent: what remains is the cost of the butterflies.
+void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
+  const bool silence = state.range(0) != 0;
+  const std::vector<std::int16_t>& music = MusicLike();
+  std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize), energy(513), phase(513);
+  for (int i = 0; i < kFftSize; ++i) block[i] = silence ? 0.0 : music[i];
+  for (auto _ : state) {
+    re = block;
+    std::fill(im.begin(), im.end(), 0.0);
+    FftEnergyPhaseLowerLines(re.data(), im.data(), energy.data(), phase.data());
+    benchmark::DoNotOptimize(energy.data());
+    benchmark::DoNotOptimize(phase.data());
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FftEnergyPhaseLowerLines)->ArgName("silence")->Arg(0)->Arg(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
