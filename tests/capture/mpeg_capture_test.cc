@@ -179,6 +179,34 @@ TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
   EXPECT_EQ(Capture("fresh.mp2", 9600), first);
 }
 
+// The wiring: an MPEG capture encodes exactly the frames that a 44.1 kHz WAV capture of the
+// same input holds, in order, none dropped or repeated.
+TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
+  fe().Notify(3, 2, 0);
+  const std::string wav = Capture("converted.wav", 24000);  // 22050 samples: 19 frames
+  ASSERT_EQ(wav.size(), 44u + 19u * 4608u);
+
+  DiagnosticLog quiet;
+  MpaEncoder encoder(quiet);
+  std::vector<char> direct = PathBuffer(Path("direct.mp2"));
+  ASSERT_EQ(encoder.OpenEncoder(direct.data(), 11), 0);
+  for (int f = 0; f < 19; ++f) {
+    std::int16_t frame[2][kFrameSamples];
+    for (int i = 0; i < kFrameSamples; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        const std::size_t at = 44 + (static_cast<std::size_t>(f) * kFrameSamples + i) * 4 + 2 * c;
+        frame[c][i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
+                                                static_cast<std::uint8_t>(wav[at + 1]) << 8);
+      }
+    }
+    encoder.EncodeFrame(frame);
+  }
+  encoder.CloseEncoder();
+
+  fe().Notify(3, 0, 0);
+  EXPECT_EQ(Capture("captured.mp2", 24000), ReadFile(Path("direct.mpa")));
+}
+
 TEST_F(MpegCaptureTest, AModeChangeDuringTheCaptureKeepsItMpeg) {
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   StartOrStop(path);
