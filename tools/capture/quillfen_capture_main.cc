@@ -168,6 +168,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: interrupted: the capture ends after %llu pairs\n", kProgram,
                  static_cast<unsigned long long>(outcome.pairs));
   }
+  if (raw == nullptr && wav.readError()) {
+    return Fail("reading '" + options.input + "' failed after " + std::to_string(outcome.pairs) +
+                " pairs; '" + outcome.writtenPath + "' holds what was read");
+  }
   if (raw != nullptr) {
     if (raw->readError()) {
       return Fail("reading standard input failed after " + std::to_string(outcome.pairs) +

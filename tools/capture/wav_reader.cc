@@ -127,6 +127,7 @@ std::size_t WavReader::Read(std::uint8_t* out, std::size_t maxBytes) {
   const std::size_t got = std::fread(out, 1, static_cast<std::size_t>(want), file_);
   const std::size_t whole = got - got % format_.blockAlign;
   // A short read (the file shrank under us) ends the data; a partial frame is dropped.
+  if (got != want && std::ferror(file_)) readError_ = true;
   remaining_ = got == want ? remaining_ - whole : 0;
   return whole;
 }

@@ -40,6 +40,8 @@ class WavReader {
   // Reads up to `maxBytes` of sample data (rounded down to whole frames) into `out`; returns
   // the bytes read, 0 at the end of the data.
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes);
+  // A read of the sample data failed (not merely ended early); the data ends there.
+  bool readError() const { return readError_; }
 
  private:
   std::FILE* file_ = nullptr;
@@ -48,6 +50,7 @@ class WavReader {
   std::uint64_t remaining_ = 0;
   std::uint32_t declaredBytes_ = 0;
   bool truncated_ = false;
+  bool readError_ = false;
 };
 
 #endif  // QUILLFEN_TOOLS_CAPTURE_WAV_READER_H_
