@@ -335,6 +335,14 @@ TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
   EXPECT_EQ(ReadBytes(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
 }
 
+TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
+  // A directory as standard input: it opens, and every read of it fails.
+  const ProcessResult r = Run({"-o", dir_.File("out.mp2"), "-"}, dir_.path());
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_NE(r.err.find("reading standard input failed"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
 // every whole frame that arrived.
 TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
