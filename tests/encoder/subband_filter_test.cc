@@ -1,6 +1,8 @@
 // The analysis filterbank: its tables, its history, and the fast routine against a direct one.
 #include "encoder/subband_filter.h"
 
+#include "encoder/subband_filter_kernels.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -124,6 +126,50 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
       FilterSubband(z, s);
       for (int i = 0; i < kFilterRows; ++i) {
         ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
+      }
+    }
+  }
+}
+
+// Both builds of the inner loops, the baseline one and (where the processor has it) the AVX
+// one, give the bits of the direct form, whichever of them the library picked at run time.
+TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
+  struct Kernels {
+    const char* name;
+    void (*window)(const double*, std::int32_t, const double*, double*);
+    void (*product)(const double*, const double (*)[kFilterRows], double*);
+  };
+  std::vector<Kernels> builds = {{"baseline", WindowKernel, ProductKernel}};
+#if defined(QUILLFEN_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx")) builds.push_back({"avx", WindowKernelAvx, ProductKernelAvx});
+#endif
+  const auto& m = AnalysisFilterMatrix();
+  double byColumn[kFilterColumns][kFilterRows];
+  for (int i = 0; i < kFilterRows; ++i) {
+    for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
+  }
+  for (const Kernels& kernels : builds) {
+    std::mt19937 random(3);
+    std::vector<std::int16_t> samples(40 * kSamplesPerBlock);
+    for (auto& s : samples) s = static_cast<std::int16_t>(random());
+    DirectFilterbank direct;
+    AnalysisFifo fifo;
+    const std::int16_t* position = samples.data();
+    for (int block = 0; block < 40; ++block) {
+      double expected[kFilterRows];
+      direct.Block(position, expected);
+      // The history update of WindowSubband, then the kernels on it.
+      const std::int32_t offset = fifo.offset[0];
+      for (int i = 0; i < kSamplesPerBlock; ++i) {
+        fifo.x[0][offset + 31 - i] = *position++ * 0.000030517578125;
+      }
+      double z[kAnalysisWindowLength];
+      double s[kFilterRows];
+      kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
+      kernels.product(z, byColumn, s);
+      fifo.offset[0] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
+      for (int i = 0; i < kFilterRows; ++i) {
+        ASSERT_EQ(s[i], expected[i]) << kernels.name << " block " << block << " band " << i;
       }
     }
   }
