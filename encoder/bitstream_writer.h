@@ -45,7 +45,7 @@ bool InitBitBuffer(BitstreamWriter& writer, std::int32_t size,
 void WriteBit(BitstreamWriter& writer, std::int32_t bit);
 
 // Appends the lowest `count` bits of `value`, most significant of them first. count is 0 to
-// 16 (0 writes nothing); higher bits of `value` are ignored.
+// 32 (0 writes nothing); higher bits of `value` are ignored.
 void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count);
 
 // Writes the buffer to the file from index bufferSize - 1 down to `keep`, moves the `keep`
