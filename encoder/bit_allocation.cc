@@ -34,9 +34,10 @@ class Tournament {
   void Play(int node) {
     const int left = 2 * node;
     const int right = left + 1;
-    const bool rightWins = value_[right] < value_[left];
-    value_[node] = rightWins ? value_[right] : value_[left];
-    winner_[node] = rightWins ? winner_[right] : winner_[left];
+    // The outcome picks a child by index, not by a branch: it is a coin toss to a predictor.
+    const int from = left + static_cast<int>(value_[right] < value_[left]);
+    value_[node] = value_[from];
+    winner_[node] = winner_[from];
   }
 
   double value_[2 * kLeaves];
