@@ -21,7 +21,6 @@ struct FilterTables {
   void (*product)(const double*, const double (*)[kFilterRows], double*);
 };
 
-
 const FilterTables& Tables() {
   static const FilterTables tables = [] {
     FilterTables t;

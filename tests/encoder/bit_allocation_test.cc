@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
@@ -229,8 +229,8 @@ TEST(AllocateBitsTest, SubbandsAboveTheLimitEndAtZero) {
 enum class SubbandState { kOpen, kAllocated, kClosed };
 
 void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
-                  AllocationArray& allocation, std::int32_t& availableBits,
-                  const FrameConfig& config) {
+                        AllocationArray& allocation, std::int32_t& availableBits,
+                        const FrameConfig& config) {
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
   const AllocationTable& table = *config.allocationTable;
@@ -305,8 +305,8 @@ TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
   std::mt19937 random(8);
   // Mask ratios from a small set, so that ties are common, with now and then a NaN or a
   // ratio that puts the MNR out of reach.
-  const double kRatios[] = {-30.0, -3.5, 0.0, -0.0, 4.25, 10.0, 17.0, 31.5, 60.0,
-                            -1e7,  std::nan(""), 1e-300};
+  const double kRatios[] = {-30.0, -3.5, 0.0,  -0.0, 4.25,         10.0,
+                            17.0,  31.5, 60.0, -1e7, std::nan(""), 1e-300};
   for (int trial = 0; trial < 3000; ++trial) {
     Config c(trial % 3);
     Inputs in;
@@ -327,7 +327,8 @@ TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
     ASSERT_EQ(budget, directBudget) << "trial " << trial;
     for (int ch = 0; ch < 2; ++ch) {
       for (int s = 0; s < kSubbands; ++s) {
-        ASSERT_EQ(in.allocation[ch][s], direct[ch][s]) << "trial " << trial << " " << ch << " " << s;
+        ASSERT_EQ(in.allocation[ch][s], direct[ch][s])
+            << "trial " << trial << " " << ch << " " << s;
       }
     }
   }

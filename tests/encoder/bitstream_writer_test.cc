@@ -52,8 +52,8 @@ TEST(BitstreamWriterTest, SyncWordBitsMakeFfFd) {
 
 TEST(BitstreamWriterTest, WideValueIsSplitAtTheByteBoundary) {
   FileWriter w;
-  WriteBits(w.writer, 0x5, 3);    // 101
-  WriteBits(w.writer, 0x3FF, 10);  // 11111 | 11111
+  WriteBits(w.writer, 0x5, 3);      // 101
+  WriteBits(w.writer, 0x3FF, 10);   // 11111 | 11111
   WriteBits(w.writer, 0xFFFF0, 3);  // only the low three bits (000) count
   EXPECT_EQ(BitsWritten(w.writer), 16);
   EXPECT_EQ(w.Finish(), std::string("\xBF\xF8", 2));

@@ -281,7 +281,7 @@ TEST(MpaEncoderTest, DestructionClosesTheStream) {
     std::snprintf(path, sizeof path, "%s", dir.File("left.mpa").c_str());
     ASSERT_EQ(encoder.OpenEncoder(path, 11), 0);
     StereoFrame frameStore = {};
-  StereoFrame* const frame = &frameStore;
+    StereoFrame* const frame = &frameStore;
     FillToneFrame(*frame, 0);
     encoder.EncodeFrame(*frame);
   }
@@ -354,8 +354,8 @@ TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
-                         ::testing::Values("sb_sample", "Win_que", "subband", "win_buf",
-                                           "buffer", "alloc"),
+                         ::testing::Values("sb_sample", "Win_que", "subband", "win_buf", "buffer",
+                                           "alloc"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {

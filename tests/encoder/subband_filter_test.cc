@@ -1,13 +1,13 @@
 // The analysis filterbank: its tables, its history, and the fast routine against a direct one.
 #include "encoder/subband_filter.h"
 
-#include "encoder/subband_filter_kernels.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <random>
 #include <vector>
+
+#include "encoder/subband_filter_kernels.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
 TEST(WindowSubbandTest, ScalesSamplesIntoTheHistoryNewestFirst) {
   AnalysisFifo fifo;
   std::int16_t block[kSamplesPerBlock] = {};
-  block[0] = 32767;   // oldest of the block
+  block[0] = 32767;    // oldest of the block
   block[31] = -32768;  // newest
   const std::int16_t* position = block;
   double z[kAnalysisWindowLength];
@@ -193,7 +193,8 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
   AnalysisFifo fifo;
   std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
   for (std::size_t n = 0; n < tone.size(); ++n) {
-    tone[n] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+    tone[n] =
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
   }
   const std::int16_t* position = tone.data();
   double energy[kFilterRows] = {};
