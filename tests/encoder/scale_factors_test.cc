@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/encoder/reference_stages.h"
 
 namespace {
 
+using encoder_reference::DirectScaleIndex;
 using encoder_test::BitReader;
 using encoder_test::BufferedBytes;
 using encoder_test::kLargeBuffer;
@@ -75,14 +77,6 @@ TEST(ScaleIndexTest, SubbandsFromTheLimitUpGetTheMarker) {
       for (int s = 0; s < kSubbands; ++s) EXPECT_EQ(index[c][p][s], s < 27 ? 62u : 63u);
     }
   }
-}
-
-// The choice written out as the scan from index 62 downward.
-std::uint32_t DirectScaleIndex(double peak) {
-  for (int i = 62; i >= 0; --i) {
-    if (peak <= kScaleFactorTable[i]) return static_cast<std::uint32_t>(i);
-  }
-  return 0;
 }
 
 TEST(ScaleIndexTest, MatchesTheDirectScanAtEveryBoundary) {

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "encoder/subband_filter_kernels.h"
+#include "tests/encoder/reference_stages.h"
 
 namespace {
+
+using encoder_reference::DirectFilterbank;
 
 TEST(AnalysisWindowTest, SpotValuesAndSymmetry) {
   const double* w = AnalysisWindow();
@@ -80,34 +83,6 @@ TEST(WindowSubbandTest, OffsetReturnsAfterSixteenBlocks) {
     EXPECT_EQ(fifo.offset[0], (512 - 32 * n) % 512) << n;
   }
 }
-
-// The filterbank written out directly: a linear history, newest sample first, shifted by 32
-// for every block; the window, the eightfold fold and the matrix product in their plain form.
-class DirectFilterbank {
- public:
-  void Block(const std::int16_t* samples, double out[kFilterRows]) {
-    for (int i = kAnalysisWindowLength - 1; i >= kSamplesPerBlock; --i) {
-      history_[i] = history_[i - kSamplesPerBlock];
-    }
-    for (int i = 0; i < kSamplesPerBlock; ++i) history_[31 - i] = samples[i] / 32768.0;
-    const double* window = AnalysisWindow();
-    double z[kAnalysisWindowLength];
-    for (int i = 0; i < kAnalysisWindowLength; ++i) z[i] = history_[i] * window[i];
-    const auto& m = AnalysisFilterMatrix();
-    for (int i = 0; i < kFilterRows; ++i) {
-      double s = 0.0;
-      for (int k = 0; k < kFilterColumns; ++k) {
-        double y = 0.0;
-        for (int j = 0; j < 8; ++j) y = y + z[k + 64 * j];
-        s = s + m[i][k] * y;
-      }
-      out[i] = s;
-    }
-  }
-
- private:
-  double history_[kAnalysisWindowLength] = {};
-};
 
 TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   std::mt19937 random(11);
