@@ -49,6 +49,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const double n = std::round(std::cos((2 * i + 1) * (16 - k) * 0.04908738521234047) * 1e9);
       EXPECT_EQ(m[i][k], n * 1e-9) << i << " " << k;
+      EXPECT_FALSE(std::signbit(m[i][k]) && m[i][k] == 0.0) << "-0 at " << i << " " << k;
       if (m[i][k] != n / 1e9) ++differFromQuotient;
     }
   }
