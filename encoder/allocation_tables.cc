@@ -10,6 +10,9 @@
 
 namespace {
 
+// One subband per group of lines; kept as laid out by hand.
+// clang-format off
+
 // ISO/IEC 11172-3 Table B.2a: table 0, subband limit 27, 288 entries.
 constexpr StoredAllocationEntry kTableB2aEntries[] = {
     {0, 0, 0, 4, 0, 0}, {0, 1, 3, 5, 1, 0}, {0, 2, 7, 3, 3, 2},
@@ -277,6 +280,8 @@ constexpr StoredAllocationEntry kTableB2cEntries[] = {
     {7, 3, 9, 10, 1, 3}, {7, 4, 15, 4, 3, 4}, {7, 5, 31, 5, 3, 5},
     {7, 6, 63, 6, 3, 6}, {7, 7, 127, 7, 3, 7},
 };
+
+// clang-format on
 
 }  // namespace
 

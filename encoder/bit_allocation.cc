@@ -1,55 +1,35 @@
 #include "encoder/bit_allocation.h"
 
-#include <limits>
+#include <algorithm>
 
 namespace {
 
 constexpr double kNoCandidate = 999999.0;
-constexpr double kOutOfRunning = std::numeric_limits<double>::infinity();
-constexpr int kLeaves = kChannels * kSubbands;  // 64
 
-// A tournament over the entries in scan order (subbands ascending, channels inside): every
-// node holds the winner of its two children, the lower MNR and, on equal MNR, the left child,
-// whose entries come first in the scan. The root is thus the entry that a full scan with "<"
-// picks. Entries that cannot be chosen hold +infinity.
-class Tournament {
- public:
-  void Set(int entry, double mnr) {
-    int node = kLeaves + entry;
-    value_[node] = mnr;
-    winner_[node] = entry;
-    for (node /= 2; node >= 1; node /= 2) Play(node);
-  }
-  void Build() {
-    for (int node = kLeaves - 1; node >= 1; --node) Play(node);
-  }
-  void Init(int entry, double mnr) {
-    value_[kLeaves + entry] = mnr;
-    winner_[kLeaves + entry] = entry;
-  }
-  double bestValue() const { return value_[1]; }
-  int bestEntry() const { return winner_[1]; }
-
- private:
-  void Play(int node) {
-    const int left = 2 * node;
-    const int right = left + 1;
-    const bool rightWins = value_[right] < value_[left];
-    value_[node] = rightWins ? value_[right] : value_[left];
-    winner_[node] = rightWins ? winner_[right] : winner_[left];
-  }
-
-  double value_[2 * kLeaves];
-  int winner_[2 * kLeaves];
+// One (channel, subband) still in the running: its MNR and its place in the scan order of the
+// selection (subbands ascending, channels inside), which breaks ties.
+struct Candidate {
+  double mnr;
+  std::int32_t order;
 };
+
+// True when `a` would be picked before `b`: the lower MNR, or on equal MNR the earlier place.
+// (A NaN never enters the heap, so this is a strict weak order.)
+bool PickedBefore(const Candidate& a, const Candidate& b) {
+  if (a.mnr < b.mnr) return true;
+  if (b.mnr < a.mnr) return false;
+  return a.order < b.order;
+}
+
+// For the heap functions, whose front is the largest element.
+bool PickedAfter(const Candidate& a, const Candidate& b) { return PickedBefore(b, a); }
 
 }  // namespace
 
 // The selection of each pass is "the lowest MNR below 999999 among the entries that are not
-// closed, the first in scan order on a tie"; only the chosen entry changes in a pass, so the
-// choice is kept in a tournament tree and replayed along one path per pass. An entry that is
-// closed, or whose MNR is not below 999999 (or is NaN, which a scan with "<" never picks),
-// holds +infinity there.
+// closed, the first in scan order on a tie". Only the chosen entry changes in a pass, so the
+// open entries are kept in a heap ordered that way: the front is the entry a full scan would
+// find. Entries whose MNR is not below 999999 (or is NaN) can never be chosen and stay out.
 void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
                   AllocationArray& allocation, std::int32_t& availableBits,
                   const FrameConfig& config) {
@@ -61,22 +41,23 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
   for (std::int32_t s = 0; s < limit; ++s) fieldBits += table.entry[s][0].bits;
   const std::int32_t available = availableBits - kFrameHeaderBits - channels * fieldBits;
 
-  Tournament tournament;
-  for (int entry = 0; entry < kLeaves; ++entry) tournament.Init(entry, kOutOfRunning);
+  Candidate heap[kChannels * kSubbands];
+  int size = 0;
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
       allocation[c][s] = 0;
-      const double m = kSnrTable[0] - mask_ratio[c][s];
-      tournament.Init(s * channels + c, m < kNoCandidate ? m : kOutOfRunning);
+      const double mnr = kSnrTable[0] - mask_ratio[c][s];
+      if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
     }
   }
-  tournament.Build();
+  std::make_heap(heap, heap + size, PickedAfter);
   std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
-  while (tournament.bestValue() < kNoCandidate) {
-    const int picked = tournament.bestEntry();
-    const std::int32_t s = picked / channels;
-    const std::int32_t c = picked % channels;
+  while (size > 0) {
+    std::pop_heap(heap, heap + size, PickedAfter);
+    const Candidate picked = heap[--size];
+    const std::int32_t s = picked.order / channels;
+    const std::int32_t c = picked.order % channels;
     const std::int32_t k = allocation[c][s];
     const AllocationEntry& next = table.entry[s][k + 1];
     const AllocationEntry& current = table.entry[s][k];
@@ -87,15 +68,16 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
     } else {
       cost -= 12 * current.grouping * current.bits;
     }
-    if (committed + cost > available) {
-      tournament.Set(picked, kOutOfRunning);  // closed: no further step is considered
-      continue;
-    }
+    if (committed + cost > available) continue;  // closed: no further step is considered
+
     allocation[c][s] = k + 1;
     committed += cost;
-    const double m = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
+    const double mnr = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
     const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
-    tournament.Set(picked, (!atTop && m < kNoCandidate) ? m : kOutOfRunning);
+    if (!atTop && mnr < kNoCandidate) {
+      heap[size++] = {mnr, picked.order};
+      std::push_heap(heap, heap + size, PickedAfter);
+    }
   }
 
   availableBits = available - committed;

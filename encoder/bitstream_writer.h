@@ -25,13 +25,13 @@ constexpr std::int32_t kFlushKeepBytes = 4;
 extern const std::uint32_t kBitMaskTable[9];
 
 struct BitstreamWriter {
-  std::FILE* file = nullptr;      // the open stream, owned; none while closed
-  std::uint8_t* data = nullptr;   // the "buffer" block of bufferSize bytes, owned
+  std::FILE* file = nullptr;     // the open stream, owned; none while closed
+  std::uint8_t* data = nullptr;  // the "buffer" block of bufferSize bytes, owned
   std::int32_t bufferSize = 0;
-  std::int32_t totalBits = 0;     // bits written since the open (wraps modulo 2^32)
-  std::int32_t byteIndex = 0;     // the byte being filled; starts at bufferSize - 1
-  std::int32_t bitIndex = 8;      // free bit positions left in that byte, 8 down to 1
-  bool writeFailed = false;       // a write or the close of the file has failed since the open
+  std::int32_t totalBits = 0;  // bits written since the open (wraps modulo 2^32)
+  std::int32_t byteIndex = 0;  // the byte being filled; starts at bufferSize - 1
+  std::int32_t bitIndex = 8;   // free bit positions left in that byte, 8 down to 1
+  bool writeFailed = false;    // a write or the close of the file has failed since the open
 };
 
 // Obtains a zero-filled block of `size` bytes named "buffer" through `allocate`, stores it in
@@ -45,7 +45,7 @@ bool InitBitBuffer(BitstreamWriter& writer, std::int32_t size,
 void WriteBit(BitstreamWriter& writer, std::int32_t bit);
 
 // Appends the lowest `count` bits of `value`, most significant of them first. count is 0 to
-// 16 (0 writes nothing); higher bits of `value` are ignored.
+// 32 (0 writes nothing); higher bits of `value` are ignored.
 void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count);
 
 // Writes the buffer to the file from index bufferSize - 1 down to `keep`, moves the `keep`

@@ -46,11 +46,9 @@ std::int32_t ChooseAllocationTable(FrameConfig& config, NamedBufferAllocator all
   return LoadAllocationTable(choice, *config.allocationTable);
 }
 
-FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex,
-                                   std::int32_t samplingFrequencyIndex) {
-  const double average =
-      (kSamplesPerFrame / kSamplingFrequencyKhz[samplingFrequencyIndex]) *
-      (static_cast<double>(kLayer2BitrateKbps[bitrateIndex]) / kBitsPerSlot);
+FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t samplingFrequencyIndex) {
+  const double average = (kSamplesPerFrame / kSamplingFrequencyKhz[samplingFrequencyIndex]) *
+                         (static_cast<double>(kLayer2BitrateKbps[bitrateIndex]) / kBitsPerSlot);
   const auto whole = static_cast<std::int32_t>(average);
   return {whole, average - whole};
 }

@@ -23,10 +23,10 @@ constexpr int kLastValidBitrateIndex = 14;
 
 // The fields of the MPEG audio frame header, in header order (ISO/IEC 11172-3, 2.4.2.3).
 struct FrameHeaderInfo {
-  std::int32_t version = 0;          // ID bit: 1 = MPEG-1
-  std::int32_t layer = 0;            // layer number; written as 4 - layer
-  std::int32_t errorProtection = 0;  // 1 = CRC present; written inverted as protection_bit
-  std::int32_t bitrateIndex = 0;     // 4-bit bit-rate index, 1 to 14 in a usable stream
+  std::int32_t version = 0;                 // ID bit: 1 = MPEG-1
+  std::int32_t layer = 0;                   // layer number; written as 4 - layer
+  std::int32_t errorProtection = 0;         // 1 = CRC present; written inverted as protection_bit
+  std::int32_t bitrateIndex = 0;            // 4-bit bit-rate index, 1 to 14 in a usable stream
   std::int32_t samplingFrequencyIndex = 0;  // 0 = 44.1 kHz
   std::int32_t padding = 0;                 // padding bit of the frame being written
   std::int32_t privateBit = 0;
@@ -56,8 +56,8 @@ static_assert(sizeof(AllocationTable) == 8192, "the \"alloc\" buffer holds exact
 
 // The per-stream parameters derived from the header at open.
 struct FrameConfig {
-  FrameHeaderInfo* header = nullptr;  // the header of the same encoder state
-  std::int32_t actualMode = 0;        // header->mode at open
+  FrameHeaderInfo* header = nullptr;           // the header of the same encoder state
+  std::int32_t actualMode = 0;                 // header->mode at open
   AllocationTable* allocationTable = nullptr;  // the "alloc" buffer, owned, or none
   std::int32_t tableNumber = -1;               // -1 = none loaded, else 0, 1 or 2
   std::int32_t channelCount = 0;               // 1 when mode is 3, else 2
@@ -113,7 +113,6 @@ struct FrameGeometry {
   std::int32_t wholeSlots;
   double slotFraction;
 };
-FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex,
-                                   std::int32_t samplingFrequencyIndex);
+FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t samplingFrequencyIndex);
 
 #endif  // QUILLFEN_ENCODER_ENCODER_CONFIG_H_

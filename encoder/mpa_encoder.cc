@@ -61,8 +61,8 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   st.sb_sample = static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample"));
   st.Win_que = static_cast<WindowedValues*>(Obtain(sizeof(WindowedValues), "Win_que"));
   st.subband = static_cast<SampleCodeArray*>(Obtain(sizeof(SampleCodeArray), "subband"));
-  st.win_buf = static_cast<const std::int16_t**>(
-      Obtain(kChannels * sizeof(const std::int16_t*), "win_buf"));
+  st.win_buf =
+      static_cast<const std::int16_t**>(Obtain(kChannels * sizeof(const std::int16_t*), "win_buf"));
   if (st.sb_sample == nullptr || st.Win_que == nullptr || st.subband == nullptr ||
       st.win_buf == nullptr) {
     ReleaseWorkingBuffers();

@@ -44,10 +44,10 @@ struct MpaEncoderState {
   BitstreamWriter writer;
 
   // Working buffers, obtained by OpenEncoder and released by CloseEncoder.
-  SubbandSamples* sb_sample = nullptr;            // "sb_sample", 18432 bytes
-  WindowedValues* Win_que = nullptr;              // "Win_que", 8192 bytes
-  SampleCodeArray* subband = nullptr;             // "subband", 9216 bytes
-  const std::int16_t** win_buf = nullptr;         // "win_buf": each channel's read position
+  SubbandSamples* sb_sample = nullptr;     // "sb_sample", 18432 bytes
+  WindowedValues* Win_que = nullptr;       // "Win_que", 8192 bytes
+  SampleCodeArray* subband = nullptr;      // "subband", 9216 bytes
+  const std::int16_t** win_buf = nullptr;  // "win_buf": each channel's read position
 
   // Per-frame arrays, zeroed by OpenEncoder.
   AllocationArray allocation = {};
@@ -62,7 +62,7 @@ struct MpaEncoderState {
   std::int32_t samplesPerFrame = 0;
   std::int32_t wholeSlots = 0;
   double slotFraction = 0.0;
-  double slotLag = 0.0;       // running account of fractional slots
+  double slotLag = 0.0;        // running account of fractional slots
   std::int32_t extraSlot = 0;  // 1 when the current frame carries the padding slot
   std::int32_t availableBits = 0;
 

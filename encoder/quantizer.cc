@@ -106,9 +106,15 @@ void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocat
           const std::uint32_t t1 = subband[c][p][j + 1][s];
           const std::uint32_t t2 = subband[c][p][j + 2][s];
           if (e.grouping == 3) {
-            WriteBits(writer, t0, e.bits);
-            WriteBits(writer, t1, e.bits);
-            WriteBits(writer, t2, e.bits);
+            if (3 * e.bits <= 32) {
+              // The three codes side by side make the same bits in one call.
+              const auto width = static_cast<std::uint32_t>(e.bits);
+              WriteBits(writer, (((t0 << width) | t1) << width) | t2, 3 * e.bits);
+            } else {
+              WriteBits(writer, t0, e.bits);
+              WriteBits(writer, t1, e.bits);
+              WriteBits(writer, t2, e.bits);
+            }
           } else {
             const auto steps = static_cast<std::uint32_t>(e.steps);
             WriteBits(writer, t0 + steps * (t1 + steps * t2), e.bits);

@@ -46,5 +46,5 @@ const double kQuantCoefficientB[kQuantClasses] = {
     -0.000015259,  // 16: 65535
 };
 
-const std::int32_t kQuantCodeBits[kQuantClasses] = {2,  3,  3,  4,  4,  5,  6,  7, 8,
+const std::int32_t kQuantCodeBits[kQuantClasses] = {2, 3,  3,  4,  4,  5,  6,  7, 8,
                                                     9, 10, 11, 12, 13, 14, 15, 16};

@@ -21,7 +21,6 @@ struct FilterTables {
   void (*product)(const double*, const double (*)[kFilterRows], double*);
 };
 
-
 const FilterTables& Tables() {
   static const FilterTables tables = [] {
     FilterTables t;
@@ -50,10 +49,12 @@ void BuildFilterMatrix(double m[kFilterRows][kFilterColumns]) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const int a = (2 * i + 1) * (16 - k);
       const double v = std::cos(a * kPiOver64) * 1e9;
-      const double rounded = std::trunc(v >= 0 ? v + 0.5 : v - 0.5);
+      // Half away from zero, then the integral part as an integer (so a zero is +0, never
+      // the -0 that truncating a small negative double gives).
+      const auto rounded = static_cast<std::int64_t>(v >= 0 ? v + 0.5 : v - 0.5);
       // A product with 1e-9, not a quotient by 1e9: the two differ in the last bit of many
       // entries, and the product is what the encoder has always used.
-      m[i][k] = rounded * 1e-9;
+      m[i][k] = static_cast<double>(rounded) * 1e-9;
     }
   }
 }

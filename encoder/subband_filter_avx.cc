@@ -9,12 +9,12 @@ void WindowKernelAvx(const double* x, std::int32_t offset, const double* window,
   // The offset is a multiple of 32, so both runs of the ring are whole groups of four.
   const int firstRun = kAnalysisWindowLength - offset;
   for (int i = 0; i < firstRun; i += 4) {
-    _mm256_storeu_pd(z + i, _mm256_mul_pd(_mm256_loadu_pd(x + i + offset),
-                                          _mm256_loadu_pd(window + i)));
+    _mm256_storeu_pd(z + i,
+                     _mm256_mul_pd(_mm256_loadu_pd(x + i + offset), _mm256_loadu_pd(window + i)));
   }
   for (int i = firstRun; i < kAnalysisWindowLength; i += 4) {
-    _mm256_storeu_pd(z + i, _mm256_mul_pd(_mm256_loadu_pd(x + i - firstRun),
-                                          _mm256_loadu_pd(window + i)));
+    _mm256_storeu_pd(z + i,
+                     _mm256_mul_pd(_mm256_loadu_pd(x + i - firstRun), _mm256_loadu_pd(window + i)));
   }
 }
 

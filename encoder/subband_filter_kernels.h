@@ -15,8 +15,7 @@
 namespace {
 
 // z[i] = x[(i + offset) mod 512] x window[i], taken as the two contiguous runs of the ring.
-inline void WindowKernel(const double* x, std::int32_t offset, const double* window,
-                         double* z) {
+inline void WindowKernel(const double* x, std::int32_t offset, const double* window, double* z) {
   const int firstRun = kAnalysisWindowLength - offset;
   for (int i = 0; i < firstRun; ++i) z[i] = x[i + offset] * window[i];
   for (int i = firstRun; i < kAnalysisWindowLength; ++i) z[i] = x[i - firstRun] * window[i];

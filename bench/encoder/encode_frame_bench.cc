@@ -124,15 +124,6 @@ struct Stages {
     availableBits = 731 * 8;
     AllocateBits(mask_ratio, scale_select, allocation, availableBits, config);
   }
-  void Code() {
-    // The writer's buffer wraps by itself; with no file its flushes cost only the copy.
-    WriteFrameHeader(config, writer);
-    WriteAllocation(allocation, config, writer);
-    WriteScaleFactors(allocation, scale_select, scale_index, config, writer);
-    QuantizeSubbands(scale_index, sb, allocation, codes, config);
-    WriteSamples(codes, allocation, config, writer);
-    for (std::int32_t n = 0; n < availableBits; ++n) WriteBit(writer, 0);
-  }
 };
 
 void BM_StageFilterbank(benchmark::State& state) {
@@ -157,14 +148,54 @@ void BM_StageModel(benchmark::State& state) {
 }
 BENCHMARK(BM_StageModel);
 
-// Scale factors, their selection and the bit allocation, on prepared frames.
+// What the allocation and the coding of one frame start from, prepared ahead for a run of
+// consecutive frames, so that these two stages see changing data (one frame over and over
+// would let the branch predictor learn it).
+struct PreparedFrame {
+  SubbandSamples sb;
+  MaskRatioArray mask_ratio;
+  ScaleIndexArray scale_index;
+  ScaleSelectArray scale_select;
+  AllocationArray allocation;
+  std::int32_t availableBits;
+};
+constexpr int kPreparedFrames = 32;
+
+std::vector<PreparedFrame>& Prepared() {
+  static std::vector<PreparedFrame> frames = [] {
+    std::vector<PreparedFrame> out(kPreparedFrames);
+    auto stages = std::make_unique<Stages>();
+    for (int n = 0; n < kPreparedFrames; ++n) {
+      stages->Filter(FrameAt(Signal(), n));
+      stages->Model(FrameAt(Signal(), n));
+      stages->Allocate();
+      PreparedFrame& p = out[static_cast<std::size_t>(n)];
+      std::memcpy(p.sb, stages->sb, sizeof p.sb);
+      std::memcpy(p.mask_ratio, stages->mask_ratio, sizeof p.mask_ratio);
+      std::memcpy(p.scale_index, stages->scale_index, sizeof p.scale_index);
+      std::memcpy(p.scale_select, stages->scale_select, sizeof p.scale_select);
+      std::memcpy(p.allocation, stages->allocation, sizeof p.allocation);
+      p.availableBits = stages->availableBits;
+    }
+    return out;
+  }();
+  return frames;
+}
+
+// Scale factors, their selection and the bit allocation.
 void BM_StageAllocation(benchmark::State& state) {
   auto stages = std::make_unique<Stages>();
-  stages->Filter(FrameAt(Signal(), 0));
-  stages->Model(FrameAt(Signal(), 0));
+  std::vector<PreparedFrame>& frames = Prepared();
+  int n = 0;
   for (auto _ : state) {
-    stages->Allocate();
+    PreparedFrame& p = frames[static_cast<std::size_t>(n)];
+    ComputeScaleFactors(p.sb, stages->scale_index, 2, stages->config.subbandLimit);
+    SelectScaleFactorTransmission(stages->scale_index, stages->scale_select, stages->config);
+    std::int32_t availableBits = 731 * 8;
+    AllocateBits(p.mask_ratio, stages->scale_select, stages->allocation, availableBits,
+                 stages->config);
     benchmark::DoNotOptimize(stages->allocation);
+    n = (n + 1) % kPreparedFrames;
   }
 }
 BENCHMARK(BM_StageAllocation);
@@ -172,12 +203,20 @@ BENCHMARK(BM_StageAllocation);
 // Header, allocation fields, scale factors, quantization, sample codes and stuffing.
 void BM_StageCoding(benchmark::State& state) {
   auto stages = std::make_unique<Stages>();
-  stages->Filter(FrameAt(Signal(), 0));
-  stages->Model(FrameAt(Signal(), 0));
-  stages->Allocate();
+  std::vector<PreparedFrame>& frames = Prepared();
+  int n = 0;
   for (auto _ : state) {
-    stages->Code();
+    const PreparedFrame& p = frames[static_cast<std::size_t>(n)];
+    // The writer's buffer wraps by itself; with no file its flushes cost only the copy.
+    BitstreamWriter& writer = stages->writer;
+    WriteFrameHeader(stages->config, writer);
+    WriteAllocation(p.allocation, stages->config, writer);
+    WriteScaleFactors(p.allocation, p.scale_select, p.scale_index, stages->config, writer);
+    QuantizeSubbands(p.scale_index, p.sb, p.allocation, stages->codes, stages->config);
+    WriteSamples(stages->codes, p.allocation, stages->config, writer);
+    for (std::int32_t b = 0; b < p.availableBits; ++b) WriteBit(writer, 0);
     benchmark::DoNotOptimize(stages->codes);
+    n = (n + 1) % kPreparedFrames;
   }
 }
 BENCHMARK(BM_StageCoding);

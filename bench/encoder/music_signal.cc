@@ -46,7 +46,6 @@ std::vector<std::int16_t> MusicLikeFrames(int frameCount) {
 }
 
 const StereoFrame& FrameAt(const std::vector<std::int16_t>& frames, int n) {
-  return *reinterpret_cast<const StereoFrame*>(frames.data() +
-                                               static_cast<std::size_t>(n) * kChannels *
-                                                   kSamplesPerFrame);
+  return *reinterpret_cast<const StereoFrame*>(frames.data() + static_cast<std::size_t>(n) *
+                                                                   kChannels * kSamplesPerFrame);
 }

@@ -4,15 +4,17 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/encoder/reference_stages.h"
 
 namespace {
 
+using encoder_reference::DirectAllocateBits;
 using encoder_test::BitReader;
 using encoder_test::BufferedBytes;
 using encoder_test::kLargeBuffer;
@@ -224,89 +226,12 @@ TEST(AllocateBitsTest, SubbandsAboveTheLimitEndAtZero) {
   }
 }
 
-// The allocation written out as a full scan per pass, with the three running totals and the
-// explicit open / allocated / closed states.
-enum class SubbandState { kOpen, kAllocated, kClosed };
-
-void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
-                  AllocationArray& allocation, std::int32_t& availableBits,
-                  const FrameConfig& config) {
-  const std::int32_t limit = config.subbandLimit;
-  const std::int32_t channels = config.channelCount;
-  const AllocationTable& table = *config.allocationTable;
-
-  std::int32_t fieldBits = 0;
-  for (std::int32_t s = 0; s < limit; ++s) fieldBits += table.entry[s][0].bits;
-  const std::int32_t available = availableBits - kFrameHeaderBits - channels * fieldBits;
-
-  double mnr[kChannels][kSubbands];
-  SubbandState state[kChannels][kSubbands];
-  for (std::int32_t s = 0; s < limit; ++s) {
-    for (std::int32_t c = 0; c < channels; ++c) {
-      mnr[c][s] = kSnrTable[0] - mask_ratio[c][s];
-      allocation[c][s] = 0;
-      state[c][s] = SubbandState::kOpen;
-    }
-  }
-  std::int32_t committedSamples = 0;
-  std::int32_t committedScaleFactors = 0;
-  std::int32_t committedSelection = 0;
-
-  for (;;) {
-    double best = 999999.0;
-    std::int32_t bestChannel = -1;
-    std::int32_t bestSubband = -1;
-    for (std::int32_t s = 0; s < limit; ++s) {
-      for (std::int32_t c = 0; c < channels; ++c) {
-        if (state[c][s] == SubbandState::kClosed) continue;
-        if (mnr[c][s] < best) {
-          best = mnr[c][s];
-          bestChannel = c;
-          bestSubband = s;
-        }
-      }
-    }
-    if (bestChannel < 0) break;
-
-    const std::int32_t c = bestChannel;
-    const std::int32_t s = bestSubband;
-    const std::int32_t k = allocation[c][s];
-    const AllocationEntry& next = table.entry[s][k + 1];
-    const AllocationEntry& current = table.entry[s][k];
-    const bool first = state[c][s] == SubbandState::kOpen;
-    std::int32_t sampleBits = 12 * next.grouping * next.bits;
-    if (!first) sampleBits -= 12 * current.grouping * current.bits;
-    const std::int32_t selectionBits = first ? 2 : 0;
-    const std::int32_t scaleFactorBits =
-        first ? 6 * kScaleFactorsPerSelection[scale_select[c][s]] : 0;
-
-    if (committedSamples + committedScaleFactors + committedSelection + sampleBits +
-            scaleFactorBits + selectionBits >
-        available) {
-      state[c][s] = SubbandState::kClosed;
-      continue;
-    }
-    state[c][s] = SubbandState::kAllocated;
-    allocation[c][s] = k + 1;
-    committedSamples += sampleBits;
-    committedScaleFactors += scaleFactorBits;
-    committedSelection += selectionBits;
-    mnr[c][s] = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
-    if (k + 1 >= (1 << table.entry[s][0].bits) - 1) state[c][s] = SubbandState::kClosed;
-  }
-
-  availableBits = available - committedSamples - committedScaleFactors - committedSelection;
-  for (std::int32_t c = 0; c < kChannels; ++c) {
-    for (std::int32_t s = limit; s < kSubbands; ++s) allocation[c][s] = 0;
-  }
-}
-
 TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
   std::mt19937 random(8);
   // Mask ratios from a small set, so that ties are common, with now and then a NaN or a
   // ratio that puts the MNR out of reach.
-  const double kRatios[] = {-30.0, -3.5, 0.0, -0.0, 4.25, 10.0, 17.0, 31.5, 60.0,
-                            -1e7,  std::nan(""), 1e-300};
+  const double kRatios[] = {-30.0, -3.5, 0.0,  -0.0, 4.25,         10.0,
+                            17.0,  31.5, 60.0, -1e7, std::nan(""), 1e-300};
   for (int trial = 0; trial < 3000; ++trial) {
     Config c(trial % 3);
     Inputs in;
@@ -327,7 +252,8 @@ TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
     ASSERT_EQ(budget, directBudget) << "trial " << trial;
     for (int ch = 0; ch < 2; ++ch) {
       for (int s = 0; s < kSubbands; ++s) {
-        ASSERT_EQ(in.allocation[ch][s], direct[ch][s]) << "trial " << trial << " " << ch << " " << s;
+        ASSERT_EQ(in.allocation[ch][s], direct[ch][s])
+            << "trial " << trial << " " << ch << " " << s;
       }
     }
   }

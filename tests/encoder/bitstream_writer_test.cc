@@ -52,8 +52,8 @@ TEST(BitstreamWriterTest, SyncWordBitsMakeFfFd) {
 
 TEST(BitstreamWriterTest, WideValueIsSplitAtTheByteBoundary) {
   FileWriter w;
-  WriteBits(w.writer, 0x5, 3);    // 101
-  WriteBits(w.writer, 0x3FF, 10);  // 11111 | 11111
+  WriteBits(w.writer, 0x5, 3);      // 101
+  WriteBits(w.writer, 0x3FF, 10);   // 11111 | 11111
   WriteBits(w.writer, 0xFFFF0, 3);  // only the low three bits (000) count
   EXPECT_EQ(BitsWritten(w.writer), 16);
   EXPECT_EQ(w.Finish(), std::string("\xBF\xF8", 2));
@@ -85,14 +85,14 @@ TEST(BitstreamWriterTest, ManyFieldsReadBackAcrossSeveralFlushes) {
   std::vector<std::pair<std::uint32_t, int>> fields;
   std::int64_t bits = 0;
   while (bits < 5 * 8 * kBitBufferSize) {
-    const int count = static_cast<int>(random() % 17);
+    const int count = static_cast<int>(random() % 33);
     const std::uint32_t value = random();
     if (count == 1 && (value & 0x100)) {
       WriteBit(w.writer, static_cast<std::int32_t>(value));
     } else {
       WriteBits(w.writer, value, count);
     }
-    fields.emplace_back(count == 0 ? 0 : value & ((1u << count) - 1), count);
+    fields.emplace_back(count == 0 ? 0 : count == 32 ? value : value & ((1u << count) - 1), count);
     bits += count;
     ASSERT_EQ(BitsWritten(w.writer), bits);
   }

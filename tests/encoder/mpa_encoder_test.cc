@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/encoder/encoder_test_support.h"
@@ -281,7 +282,7 @@ TEST(MpaEncoderTest, DestructionClosesTheStream) {
     std::snprintf(path, sizeof path, "%s", dir.File("left.mpa").c_str());
     ASSERT_EQ(encoder.OpenEncoder(path, 11), 0);
     StereoFrame frameStore = {};
-  StereoFrame* const frame = &frameStore;
+    StereoFrame* const frame = &frameStore;
     FillToneFrame(*frame, 0);
     encoder.EncodeFrame(*frame);
   }
@@ -354,8 +355,8 @@ TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
-                         ::testing::Values("sb_sample", "Win_que", "subband", "win_buf",
-                                           "buffer", "alloc"),
+                         ::testing::Values("sb_sample", "Win_que", "subband", "win_buf", "buffer",
+                                           "alloc"),
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {
@@ -394,6 +395,25 @@ TEST(MpaEncoderTest, CapturesInARowWriteIndependentFiles) {
   MpaEncoder other(otherLog);
   Capture(other, dir.File("other.mpa"), 11, 10);
   EXPECT_EQ(ReadFile(dir.File("other.mpa")), first);
+}
+
+TEST(MpaEncoderTest, EncodersInTwoThreadsShareNothing) {
+  // Each encoder holds its own histories; the tables they share are constant. Two captures
+  // running side by side give the files they give one after the other in fresh encoders.
+  ScratchDir dir;
+  auto run = [&](const std::string& name, int bitrateIndex, int first) {
+    DiagnosticLog log;
+    MpaEncoder encoder(log);
+    Capture(encoder, dir.File(name), bitrateIndex, 20, first);
+  };
+  std::thread a(run, "a.mpa", 11, 0);
+  std::thread b(run, "b.mpa", 8, 50);
+  a.join();
+  b.join();
+  run("a-alone.mpa", 11, 0);
+  run("b-alone.mpa", 8, 50);
+  EXPECT_EQ(ReadFile(dir.File("a.mpa")), ReadFile(dir.File("a-alone.mpa")));
+  EXPECT_EQ(ReadFile(dir.File("b.mpa")), ReadFile(dir.File("b-alone.mpa")));
 }
 
 TEST(MpaEncoderTest, ReopeningWhileOpenClosesTheFirstStream) {

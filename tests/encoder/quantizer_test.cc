@@ -18,7 +18,11 @@ using encoder_test::kLargeBuffer;
 // The allocation entry for `steps` (they are the same in every table).
 AllocationEntry EntryForSteps(std::int32_t steps) {
   for (std::int32_t q = 0; q < kQuantClasses; ++q) {
-    const std::int32_t s = (q == 0) ? 3 : (q == 1) ? 5 : (q == 2) ? 7 : (q == 3) ? 9 : (1 << (q)) - 1;
+    const std::int32_t s = (q == 0)   ? 3
+                           : (q == 1) ? 5
+                           : (q == 2) ? 7
+                           : (q == 3) ? 9
+                                      : (1 << (q)) - 1;
     if (s != steps) continue;
     const bool grouped = q == 0 || q == 1 || q == 3;
     const std::int32_t bits = q == 0 ? 5 : q == 1 ? 7 : q == 3 ? 10 : kQuantCodeBits[q];
@@ -39,11 +43,10 @@ struct SampleCase {
 
 TEST(QuantizeSampleTest, WorkedExamples) {
   const SampleCase cases[] = {
-      {3, -1.0, 0}, {3, 0.0, 1}, {3, 0.5, 2},          // y = -0.25 -> 1.5 -> 1; y = 0.125 -> 2
-      {5, -1.0, 0}, {5, 0.0, 2}, {5, 0.9, 4},
-      {65535, 0.0, 32767},                              // (1 - 0.000015259) x 32768, top bit 0
-      {65535, -1.0, 0},
-      {7, 0.2, 4},                                      // y = 0.05 -> 0.2 -> 0, top bit 4
+      {3, -1.0, 0},        {3, 0.0, 1}, {3, 0.5, 2},  // y = -0.25 -> 1.5 -> 1; y = 0.125 -> 2
+      {5, -1.0, 0},        {5, 0.0, 2}, {5, 0.9, 4},
+      {65535, 0.0, 32767},               // (1 - 0.000015259) x 32768, top bit 0
+      {65535, -1.0, 0},    {7, 0.2, 4},  // y = 0.05 -> 0.2 -> 0, top bit 4
   };
   for (const SampleCase& c : cases) {
     EXPECT_EQ(QuantizeSample(c.x, EntryForSteps(c.steps)), c.code)
@@ -108,7 +111,7 @@ TEST(QuantizeSubbandsTest, NormalisesByTheScaleFactorOfEachPart) {
   EXPECT_EQ((*codes)[1][0][2][4], 0u);
   EXPECT_EQ((*codes)[1][1][2][4], 2u);
   EXPECT_EQ((*codes)[1][2][2][4], 0u);
-  EXPECT_EQ((*codes)[1][0][3][4], 1u);  // x = 0
+  EXPECT_EQ((*codes)[1][0][3][4], 1u);   // x = 0
   EXPECT_EQ((*codes)[0][0][3][4], 77u);  // not allocated: left alone
   EXPECT_EQ((*codes)[0][2][11][26], 77u);
   for (int c = 0; c < 2; ++c) {
@@ -155,7 +158,7 @@ TEST(WriteSamplesTest, GroupedCodewords) {
   for (const Case& c : {Case{0, 1, {2, 0, 1}, 11, 5}, Case{3, 4, {8, 8, 8}, 728, 10},
                         Case{3, 2, {4, 1, 3}, 4 + 5 * (1 + 5 * 3), 7}}) {
     SampleCodeArray codesStore = {};
-  SampleCodeArray* const codes = &codesStore;
+    SampleCodeArray* const codes = &codesStore;
     std::memset(codes, 0, sizeof *codes);
     AllocationArray allocation = {};
     allocation[0][c.subband] = c.index;

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/encoder/reference_stages.h"
 
 namespace {
 
+using encoder_reference::DirectScaleIndex;
 using encoder_test::BitReader;
 using encoder_test::BufferedBytes;
 using encoder_test::kLargeBuffer;
@@ -77,14 +79,6 @@ TEST(ScaleIndexTest, SubbandsFromTheLimitUpGetTheMarker) {
   }
 }
 
-// The choice written out as the scan from index 62 downward.
-std::uint32_t DirectScaleIndex(double peak) {
-  for (int i = 62; i >= 0; --i) {
-    if (peak <= kScaleFactorTable[i]) return static_cast<std::uint32_t>(i);
-  }
-  return 0;
-}
-
 TEST(ScaleIndexTest, MatchesTheDirectScanAtEveryBoundary) {
   std::vector<double> peaks = {0.0, 3.0, 1e-30};
   for (int i = 0; i < 63; ++i) {
@@ -114,12 +108,12 @@ struct PatternCase {
 
 const PatternCase kPatternCases[] = {
     {"Silent", {62, 62, 62}, {62, 62, 62}, 2},
-    {"RisingByOne", {10, 11, 12}, {10, 10, 10}, 2},       // classes (1, 1): 0x111
-    {"DipInTheMiddle", {10, 12, 10}, {10, 10, 10}, 2},    // (1, 3): 0x444
-    {"DipUneven", {11, 13, 12}, {11, 11, 11}, 2},         // (1, 3): the smaller of i0, i2
-    {"AllDifferent", {20, 10, 30}, {20, 10, 30}, 0},      // (4, 0): 0x123
-    {"LastMuchSmaller", {20, 20, 30}, {20, 20, 20}, 2},   // (2, 0): 0x111
-    {"FirstMuchLarger", {10, 20, 20}, {10, 20, 20}, 3},   // (0, 2): 0x122, i1 = i2 already
+    {"RisingByOne", {10, 11, 12}, {10, 10, 10}, 2},              // classes (1, 1): 0x111
+    {"DipInTheMiddle", {10, 12, 10}, {10, 10, 10}, 2},           // (1, 3): 0x444
+    {"DipUneven", {11, 13, 12}, {11, 11, 11}, 2},                // (1, 3): the smaller of i0, i2
+    {"AllDifferent", {20, 10, 30}, {20, 10, 30}, 0},             // (4, 0): 0x123
+    {"LastMuchSmaller", {20, 20, 30}, {20, 20, 20}, 2},          // (2, 0): 0x111
+    {"FirstMuchLarger", {10, 20, 20}, {10, 20, 20}, 3},          // (0, 2): 0x122, i1 = i2 already
     {"FirstMuchLargerThenRise", {10, 20, 21}, {10, 20, 20}, 3},  // (0, 1): 0x122
     {"FirstLargerLastLarger", {10, 20, 18}, {10, 18, 18}, 3},    // (0, 3): 0x133
     {"FirstSmallThenJump", {20, 21, 10}, {20, 20, 10}, 1},       // (1, 4): 0x113

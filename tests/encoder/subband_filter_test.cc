@@ -7,7 +7,12 @@
 #include <random>
 #include <vector>
 
+#include "encoder/subband_filter_kernels.h"
+#include "tests/encoder/reference_stages.h"
+
 namespace {
+
+using encoder_reference::DirectFilterbank;
 
 TEST(AnalysisWindowTest, SpotValuesAndSymmetry) {
   const double* w = AnalysisWindow();
@@ -44,6 +49,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const double n = std::round(std::cos((2 * i + 1) * (16 - k) * 0.04908738521234047) * 1e9);
       EXPECT_EQ(m[i][k], n * 1e-9) << i << " " << k;
+      EXPECT_FALSE(std::signbit(m[i][k]) && m[i][k] == 0.0) << "-0 at " << i << " " << k;
       if (m[i][k] != n / 1e9) ++differFromQuotient;
     }
   }
@@ -53,7 +59,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
 TEST(WindowSubbandTest, ScalesSamplesIntoTheHistoryNewestFirst) {
   AnalysisFifo fifo;
   std::int16_t block[kSamplesPerBlock] = {};
-  block[0] = 32767;   // oldest of the block
+  block[0] = 32767;    // oldest of the block
   block[31] = -32768;  // newest
   const std::int16_t* position = block;
   double z[kAnalysisWindowLength];
@@ -79,34 +85,6 @@ TEST(WindowSubbandTest, OffsetReturnsAfterSixteenBlocks) {
   }
 }
 
-// The filterbank written out directly: a linear history, newest sample first, shifted by 32
-// for every block; the window, the eightfold fold and the matrix product in their plain form.
-class DirectFilterbank {
- public:
-  void Block(const std::int16_t* samples, double out[kFilterRows]) {
-    for (int i = kAnalysisWindowLength - 1; i >= kSamplesPerBlock; --i) {
-      history_[i] = history_[i - kSamplesPerBlock];
-    }
-    for (int i = 0; i < kSamplesPerBlock; ++i) history_[31 - i] = samples[i] / 32768.0;
-    const double* window = AnalysisWindow();
-    double z[kAnalysisWindowLength];
-    for (int i = 0; i < kAnalysisWindowLength; ++i) z[i] = history_[i] * window[i];
-    const auto& m = AnalysisFilterMatrix();
-    for (int i = 0; i < kFilterRows; ++i) {
-      double s = 0.0;
-      for (int k = 0; k < kFilterColumns; ++k) {
-        double y = 0.0;
-        for (int j = 0; j < 8; ++j) y = y + z[k + 64 * j];
-        s = s + m[i][k] * y;
-      }
-      out[i] = s;
-    }
-  }
-
- private:
-  double history_[kAnalysisWindowLength] = {};
-};
-
 TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   std::mt19937 random(11);
   std::vector<std::int16_t> samples(2 * 60 * kSamplesPerBlock);
@@ -124,6 +102,50 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
       FilterSubband(z, s);
       for (int i = 0; i < kFilterRows; ++i) {
         ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
+      }
+    }
+  }
+}
+
+// Both builds of the inner loops, the baseline one and (where the processor has it) the AVX
+// one, give the bits of the direct form, whichever of them the library picked at run time.
+TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
+  struct Kernels {
+    const char* name;
+    void (*window)(const double*, std::int32_t, const double*, double*);
+    void (*product)(const double*, const double (*)[kFilterRows], double*);
+  };
+  std::vector<Kernels> builds = {{"baseline", WindowKernel, ProductKernel}};
+#if defined(QUILLFEN_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx")) builds.push_back({"avx", WindowKernelAvx, ProductKernelAvx});
+#endif
+  const auto& m = AnalysisFilterMatrix();
+  double byColumn[kFilterColumns][kFilterRows];
+  for (int i = 0; i < kFilterRows; ++i) {
+    for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
+  }
+  for (const Kernels& kernels : builds) {
+    std::mt19937 random(3);
+    std::vector<std::int16_t> samples(40 * kSamplesPerBlock);
+    for (auto& s : samples) s = static_cast<std::int16_t>(random());
+    DirectFilterbank direct;
+    AnalysisFifo fifo;
+    const std::int16_t* position = samples.data();
+    for (int block = 0; block < 40; ++block) {
+      double expected[kFilterRows];
+      direct.Block(position, expected);
+      // The history update of WindowSubband, then the kernels on it.
+      const std::int32_t offset = fifo.offset[0];
+      for (int i = 0; i < kSamplesPerBlock; ++i) {
+        fifo.x[0][offset + 31 - i] = *position++ * 0.000030517578125;
+      }
+      double z[kAnalysisWindowLength];
+      double s[kFilterRows];
+      kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
+      kernels.product(z, byColumn, s);
+      fifo.offset[0] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
+      for (int i = 0; i < kFilterRows; ++i) {
+        ASSERT_EQ(s[i], expected[i]) << kernels.name << " block " << block << " band " << i;
       }
     }
   }
@@ -147,7 +169,8 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
   AnalysisFifo fifo;
   std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
   for (std::size_t n = 0; n < tone.size(); ++n) {
-    tone[n] = static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+    tone[n] =
+        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
   }
   const std::int16_t* position = tone.data();
   double energy[kFilterRows] = {};
