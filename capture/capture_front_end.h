@@ -34,7 +34,7 @@
 #include "common/diagnostic_log.h"
 #include "platform/platform.h"
 
-class CaptureFrontEnd {
+class CaptureFrontEnd : private FrameSink {
  public:
   // `log` and the clock fields behind `clock` must outlive the front end.
   CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock);
@@ -65,13 +65,15 @@ class CaptureFrontEnd {
  private:
   HRESULT StartCapture(char* path, std::int64_t* startTimeAddress);
   HRESULT StopCapture();
-  // Opens the MPEG stream for a capture in AudioMode 0; 0 or -1 as OpenWavCapture.
+  // The MPEG stream of a capture in AudioMode 0: opened at the start (0 or -1, as
+  // OpenWavCapture), one Layer II frame per full frame of the intake, closed at the stop.
   int OpenMpegStream(char* path);
+  void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
   void CloseMpegStream();
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
 
   DiagnosticLog& log_;
   CaptureClockLink clock_;

@@ -15,9 +15,13 @@ struct PcmFormatFields {
   WORD wBitsPerSample = 0;
 };
 
-// The one connection format that is captured: PCM, 2 channels, 48000 Hz, 4-byte blocks,
-// 16 bits per sample.
-PcmFormatFields CapturedPcmFormat();
+// The one connection format that is captured: PCM (WAVE_FORMAT_PCM, 1), 2 channels,
+// 48000 Hz, 4-byte blocks, 16 bits per sample. nAvgBytesPerSec, cbSize, the major type and
+// the subtype are not looked at.
+inline bool IsCapturedPcmFormat(const PcmFormatFields& f) {
+  return f.wFormatTag == 1 && f.nChannels == 2 && f.nSamplesPerSec == 48000 &&
+         f.nBlockAlign == 4 && f.wBitsPerSample == 16;
+}
 
 struct MediaBufferView {
   // False when the sample answered VFW_E_SAMPLE_TIME_NOT_SET; any other answer counts as

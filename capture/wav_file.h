@@ -18,7 +18,9 @@ constexpr std::uint32_t kWavMaxDataBytes = 0xFFFFFFFFu - 36u;
 
 class WavCaptureFile {
  public:
-  explicit WavCaptureFile(DiagnosticLog& log) : log_(log) {}
+  // `maxDataBytes` is where appending stops; only tests lower it.
+  explicit WavCaptureFile(DiagnosticLog& log, std::uint32_t maxDataBytes = kWavMaxDataBytes)
+      : log_(log), maxDataBytes_(maxDataBytes) {}
   ~WavCaptureFile();  // finishes a file that is still open
   WavCaptureFile(const WavCaptureFile&) = delete;
   WavCaptureFile& operator=(const WavCaptureFile&) = delete;
@@ -27,12 +29,14 @@ class WavCaptureFile {
   // buffer: when it is longer than four characters and its fourth character from the end is
   // '.', its last four characters are replaced with ".wav" in place first. `sampleRate` is
   // 48000 or 44100. Returns 0, or -1 (with "Could not open output wav file \n" logged) when
-  // the file cannot be created.
+  // the file cannot be created or its header cannot be written.
   int OpenWavCapture(char* path, std::uint32_t sampleRate);
 
-  // Appends `count` sample bytes. The count of written bytes only grows by what the file took;
-  // the first failed write of a capture is logged, and appending stops (logged once) where the
-  // size fields could no longer describe the data.
+  // Appends `count` sample bytes (whole pairs). wavDataBytes grows by the whole pairs that
+  // reached the file: after a short write the file position returns to the end of the last
+  // whole pair, so later appends stay aligned. The first failed write of a capture is logged.
+  // An append that would take the data past what the 32-bit size fields can describe is not
+  // written, and neither is anything after it (logged once): the file stays a valid WAV.
   void Append(const void* bytes, std::uint32_t count);
 
   // Writes the real sizes into the header and closes the file. Nothing when none is open.
@@ -45,9 +49,10 @@ class WavCaptureFile {
  private:
   DiagnosticLog& log_;
   std::FILE* file_ = nullptr;
+  const std::uint32_t maxDataBytes_;
   std::uint32_t wavDataBytes_ = 0;
   bool writeFailureLogged_ = false;
-  bool sizeLimitLogged_ = false;
+  bool sizeLimitReached_ = false;
 };
 
 #endif  // QUILLFEN_CAPTURE_WAV_FILE_H_

@@ -1,0 +1,34 @@
+#include "capture/capture_front_end.h"
+
+#include <cstring>
+
+CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock)
+    : log_(log), clock_(clock), wav_(log) {
+  InitializeCriticalSection(&controlLock_);
+  InitializeCriticalSection(&fileLock_);
+  std::memcpy(defaultPath_, kDefaultOutputPath, sizeof kDefaultOutputPath);
+}
+
+CaptureFrontEnd::~CaptureFrontEnd() {
+  // The host is expected to stop a capture before it lets the filter go; when it does not, the
+  // file is finished here rather than left with placeholder sizes or an unflushed stream.
+  // No buffer can be in flight any more, so there is no wait.
+  EnterCriticalSection(&controlLock_);
+  if (captureFlag_.load() == 1) {
+    captureFlag_.store(0);
+    EnterCriticalSection(&fileLock_);
+    FinishCaptureFile();
+    LeaveCriticalSection(&fileLock_);
+  }
+  LeaveCriticalSection(&controlLock_);
+  DeleteCriticalSection(&fileLock_);
+  DeleteCriticalSection(&controlLock_);
+}
+
+void CaptureFrontEnd::FinishCaptureFile() {
+  if (activeMode_ == kCaptureMpeg) {
+    CloseMpegStream();
+  } else {
+    wav_.FinishWavCapture();
+  }
+}

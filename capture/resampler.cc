@@ -1,0 +1,64 @@
+#include "capture/resampler.h"
+
+namespace {
+
+std::int16_t ReadSample(const std::uint8_t* bytes) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0]) |
+                                   static_cast<std::uint16_t>(bytes[1]) << 8);
+}
+
+}  // namespace
+
+void ResetFrameAssembly(FrameAssembly& assembly) {
+  assembly.frameFill = 0;
+  assembly.resamplePosition = 1;
+  assembly.resamplePhase = 0;
+  assembly.lastInputPair[0] = 0;
+  assembly.lastInputPair[1] = 0;
+}
+
+std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
+  // The difference spans 17 bits and the product up to 33; the shift of a negative product is
+  // arithmetic, i.e. the division rounds toward negative infinity.
+  const std::int64_t difference = static_cast<std::int64_t>(later) - earlier;
+  const std::int64_t step = (difference * static_cast<std::int64_t>(weight)) >> 16;
+  return static_cast<std::int16_t>(earlier + step);
+}
+
+void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32_t pairCount,
+                  FrameSink& sink) {
+  if (pairCount <= 0) return;
+  std::int32_t position = assembly.resamplePosition;
+  std::uint32_t phase = assembly.resamplePhase;
+  while (position < pairCount) {
+    const std::uint8_t* later = pairs + static_cast<std::ptrdiff_t>(position) * kInputPairBytes;
+    std::int16_t earlierLeft, earlierRight;
+    if (position > 0) {
+      earlierLeft = ReadSample(later - kInputPairBytes);
+      earlierRight = ReadSample(later - kInputPairBytes + 2);
+    } else {
+      earlierLeft = assembly.lastInputPair[0];
+      earlierRight = assembly.lastInputPair[1];
+    }
+    const std::uint32_t weight = phase >> 14;  // 0 to 65536
+    assembly.frameSamples[0][assembly.frameFill] =
+        InterpolateSample(earlierLeft, ReadSample(later), weight);
+    assembly.frameSamples[1][assembly.frameFill] =
+        InterpolateSample(earlierRight, ReadSample(later + 2), weight);
+    if (++assembly.frameFill == kFrameSamples) {
+      sink.TakeFrame(assembly.frameSamples);
+      assembly.frameFill = 0;
+    }
+    // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.
+    phase += kResampleStep;
+    while (phase > kPhaseOne) {
+      phase -= kPhaseOne;
+      ++position;
+    }
+  }
+  const std::uint8_t* last = pairs + static_cast<std::ptrdiff_t>(pairCount - 1) * kInputPairBytes;
+  assembly.lastInputPair[0] = ReadSample(last);
+  assembly.lastInputPair[1] = ReadSample(last + 2);
+  assembly.resamplePosition = position - pairCount;
+  assembly.resamplePhase = phase;
+}

@@ -1,0 +1,207 @@
+// The control channel: commands 1, 2 and 3, start and stop, the clock fields a start moves,
+// and the serialisation of the channel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "capture_fixture.h"
+
+namespace {
+
+using capture_test::CaptureFixture;
+using capture_test::FileExists;
+using capture_test::g_slept_ms;
+using capture_test::PairsToBytes;
+using capture_test::ReadFile;
+using capture_test::StereoTone;
+
+class CaptureControlTest : public CaptureFixture {};
+
+TEST_F(CaptureControlTest, ConstructedIdleWithDefaultSettings) {
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(fe().audioMode(), 0);
+  EXPECT_EQ(fe().outputBitrate(), 11);
+  EXPECT_EQ(fe().videoClock().videoTime.load(), 0);
+}
+
+TEST_F(CaptureControlTest, StartAndStopLogAndMoveTheClock) {
+  fe().Notify(3, 1, 0);
+  fe().videoClock().videoTime = 777;
+  fe().videoClock().lastVideoTime = 555;
+  std::vector<char> path = PathBuffer(Path("take.mp2"));
+  ASSERT_EQ(StartOrStop(path), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 1);
+  EXPECT_STREQ(path.data(), Path("take.wav").c_str());  // the host's string names the file
+  EXPECT_EQ(privateTime_, kClockStart - 100000000);
+  EXPECT_EQ(fe().videoClock().videoTime.load(), 0);
+  EXPECT_EQ(fe().videoClock().lastVideoTime.load(), 0);
+  EXPECT_EQ(g_slept_ms.load(), 0u);
+
+  ASSERT_EQ(StartOrStop(path), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(g_slept_ms.load(), 2000u);  // the stop waits 2000 ms before finishing the file
+  EXPECT_EQ(privateTime_, kClockStart - 100000000);  // a stop leaves the clock alone
+  EXPECT_EQ(LogText(), "\nAudioMode:1\n\n## Start capturing \n\n\n## Stop capturing \n\n");
+  EXPECT_TRUE(FileExists(Path("take.wav")));
+}
+
+TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
+  fe().Notify(3, 1, 0);
+  ASSERT_EQ(fe().Notify(1, 0, 0), S_OK);
+  ASSERT_EQ(fe().captureFlag(), 1);
+  fe().Notify(1, 0, 0);
+  EXPECT_TRUE(FileExists(Path("c:\\temp\\default.wav")));
+}
+
+TEST_F(CaptureControlTest, MpegStartFailsUntilTheEncoderExists) {
+  std::vector<char> path = PathBuffer(Path("take.mp2"));
+  std::int64_t startTime = -5;
+  ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_NE(LogText().find("Could not open output mp2 file \n"), std::string::npos);
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
+  Feed(bytes, 0, 400000);
+  EXPECT_EQ(startTime, -5);
+}
+
+TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain) {
+  fe().Notify(3, 2, 0);
+  fe().videoClock().videoTime = 99;
+  std::vector<char> missing = PathBuffer(Path("no-such-dir/take.mp2"));
+  std::int64_t startTime = -5;
+  ASSERT_EQ(StartOrStop(missing, &startTime), S_OK);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(privateTime_, kClockStart);             // clock untouched
+  EXPECT_EQ(fe().videoClock().videoTime.load(), 99);  // block untouched
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
+  Feed(bytes, 0, 400000);
+  EXPECT_EQ(startTime, -5);  // no start time ever arrives
+  EXPECT_EQ(LogText(), "\nAudioMode:2\n\n## Start capturing \n\nCould not open output wav file \n"
+                       "Frame: Start:0.000000 End:0.040000 \n");
+
+  std::vector<char> good = PathBuffer(Path("take.mp2"));
+  ASSERT_EQ(StartOrStop(good, &startTime), S_OK);  // a start attempt, not a stop
+  EXPECT_EQ(fe().captureFlag(), 1);
+  EXPECT_EQ(g_slept_ms.load(), 0u);
+}
+
+TEST_F(CaptureControlTest, CommandTwoHandsOutTheBlockAndSetsTheBitRate) {
+  void* block = nullptr;
+  ASSERT_EQ(fe().Notify(2, reinterpret_cast<LONG_PTR>(&block), 9), S_OK);
+  EXPECT_EQ(block, static_cast<void*>(&fe().videoClock()));
+  EXPECT_EQ(fe().outputBitrate(), 9);
+  char expected[128];
+  std::snprintf(expected, sizeof expected, "\nPass VideoClock:%p OutputBitrate:%d\n", block, 9);
+  EXPECT_EQ(LogText(), expected);
+
+  // No variable to write into: the bit rate is still stored and nothing is written.
+  ASSERT_EQ(fe().Notify(2, 0, 4), S_OK);
+  EXPECT_EQ(fe().outputBitrate(), 4);
+}
+
+TEST_F(CaptureControlTest, OtherEventCodesChangeNothing) {
+  for (long code : {0L, 4L, -1L, 100L}) {
+    EXPECT_EQ(fe().Notify(code, 1, 7), S_OK);
+  }
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(fe().audioMode(), 0);
+  EXPECT_EQ(fe().outputBitrate(), 11);
+  EXPECT_EQ(LogText(), "");
+}
+
+TEST_F(CaptureControlTest, AudioModeIsLatchedForTheRunningCapture) {
+  fe().Notify(3, 1, 0);
+  std::vector<char> first = PathBuffer(Path("first.wav"));
+  StartOrStop(first);
+  fe().Notify(3, 2, 0);  // changes the next capture only
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
+  Feed(bytes, 0, 400000);
+  Feed(bytes, 400000, 800000);
+  StartOrStop(first);
+  const std::string file = ReadFile(Path("first.wav"));
+  EXPECT_EQ(capture_test::Le32(file, 24), 48000u);
+  EXPECT_EQ(capture_test::Le32(file, 40), 2u * 7680u);
+  EXPECT_EQ(file.substr(44), std::string(bytes.begin(), bytes.end()) + std::string(bytes.begin(), bytes.end()));
+
+  std::vector<char> second = PathBuffer(Path("second.wav"));
+  StartOrStop(second);
+  StartOrStop(second);
+  EXPECT_EQ(capture_test::Le32(ReadFile(Path("second.wav")), 24), 44100u);
+}
+
+TEST_F(CaptureControlTest, DestroyingWhileCapturingFinishesTheFile) {
+  fe().Notify(3, 1, 0);
+  std::vector<char> path = PathBuffer(Path("left-running.wav"));
+  StartOrStop(path);
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(960));
+  Feed(bytes, 0, 200000);
+  frontEnd_.reset();
+  EXPECT_EQ(g_slept_ms.load(), 0u);  // no wait at destruction
+  const std::string file = ReadFile(Path("left-running.wav"));
+  ASSERT_EQ(file.size(), 44u + 3840u);
+  EXPECT_EQ(capture_test::Le32(file, 4), 3840u + 36u);
+  EXPECT_EQ(capture_test::Le32(file, 40), 3840u);
+}
+
+// Without a real exclusion, a stop that finishes the file while a buffer is being written
+// corrupts the file or writes into a closed stream. The stop's wait is not spent here, so only
+// the lock protects the file.
+TEST_F(CaptureControlTest, StopNeverFinishesTheFileUnderARunningBuffer) {
+  fe().Notify(3, 2, 0);
+  std::atomic<bool> streaming{true};
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(4800));
+  std::thread source([&] {
+    REFERENCE_TIME t = 0;
+    while (streaming) {
+      Feed(bytes, t, t + 1000000);
+      t += 1000000;
+    }
+  });
+  constexpr int kCaptures = 40;
+  for (int i = 0; i < kCaptures; ++i) {
+    std::vector<char> path = PathBuffer(Path("take" + std::to_string(i) + ".wav"));
+    StartOrStop(path);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    StartOrStop(path);
+  }
+  streaming = false;
+  source.join();
+  for (int i = 0; i < kCaptures; ++i) {
+    const std::string file = ReadFile(Path("take" + std::to_string(i) + ".wav"));
+    ASSERT_GE(file.size(), 44u) << i;
+    const std::uint32_t data = capture_test::Le32(file, 40);
+    EXPECT_EQ(file.size(), 44u + data) << i;
+    EXPECT_EQ(capture_test::Le32(file, 4), data + 36u) << i;
+    EXPECT_EQ(data % 4608u, 0u) << i;
+  }
+}
+
+TEST_F(CaptureControlTest, TwoSimultaneousStartsCannotBothStart) {
+  fe().Notify(3, 1, 0);
+  for (int round = 0; round < 50; ++round) {
+    std::atomic<int> ready{0};
+    auto command = [&](int who) {
+      std::vector<char> path = PathBuffer(Path("race" + std::to_string(who) + ".wav"));
+      ++ready;
+      while (ready < 2) {
+      }
+      fe().Notify(1, reinterpret_cast<LONG_PTR>(path.data()), 0);
+    };
+    std::thread a(command, 0), b(command, 1);
+    a.join();
+    b.join();
+    // One command started a capture and the other stopped it.
+    ASSERT_EQ(fe().captureFlag(), 0) << "round " << round;
+  }
+  const std::string log = LogText();
+  std::size_t starts = 0, stops = 0;
+  for (std::size_t at = 0; (at = log.find("## Start", at)) != std::string::npos; ++at) ++starts;
+  for (std::size_t at = 0; (at = log.find("## Stop", at)) != std::string::npos; ++at) ++stops;
+  EXPECT_EQ(starts, 50u);
+  EXPECT_EQ(stops, 50u);
+}
+
+}  // namespace

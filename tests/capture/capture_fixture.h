@@ -1,0 +1,85 @@
+// A capture front end with the pieces a filter would give it: an attached log, the clock's
+// lock and private time, and a scratch directory as the working directory. Waits that the code
+// asks for through Sleep are recorded instead of spent.
+#ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
+#define QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/capture_front_end.h"
+#include "capture_test_support.h"
+
+namespace capture_test {
+
+inline std::atomic<DWORD> g_slept_ms{0};
+inline void RecordSleep(DWORD ms) { g_slept_ms += ms; }
+
+class CaptureFixture : public ::testing::Test {
+ protected:
+  static constexpr REFERENCE_TIME kClockStart = 500000000;
+
+  void SetUp() override {
+    previousSleeper_ = SetSleeper(RecordSleep);
+    g_slept_ms = 0;
+    InitializeCriticalSection(&clockLock_);
+    privateTime_ = kClockStart;
+    logPath_ = dir_.File("log.txt");
+    std::FILE* stream = std::fopen(logPath_.c_str(), "w");
+    ASSERT_NE(stream, nullptr);
+    std::setvbuf(stream, nullptr, _IONBF, 0);  // the test reads the log while it is open
+    log_.Attach(stream);
+    ASSERT_NE(::getcwd(previousDir_, sizeof previousDir_), nullptr);
+    ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
+    frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
+  }
+
+  void TearDown() override {
+    frontEnd_.reset();
+    log_.Attach(nullptr);
+    DeleteCriticalSection(&clockLock_);
+    SetSleeper(previousSleeper_);
+    ASSERT_EQ(::chdir(previousDir_), 0);
+  }
+
+  CaptureFrontEnd& fe() { return *frontEnd_; }
+  std::string LogText() const { return ReadFile(logPath_); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
+
+  // Command 1 with a path held in a writable buffer that the test can read back.
+  HRESULT StartOrStop(std::vector<char>& path, std::int64_t* startTime = nullptr) {
+    return fe().Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
+                       reinterpret_cast<LONG_PTR>(startTime));
+  }
+  static std::vector<char> PathBuffer(const std::string& path) {
+    std::vector<char> buffer(path.begin(), path.end());
+    buffer.push_back('\0');
+    return buffer;
+  }
+
+  HRESULT Feed(const std::vector<std::uint8_t>& bytes, REFERENCE_TIME start, REFERENCE_TIME end,
+               PcmFormatFields format = Pcm48kStereo16()) {
+    return fe().Transform(View(bytes.data(), static_cast<long>(bytes.size()), start, end, format));
+  }
+
+  ScratchDir dir_;
+  DiagnosticLog log_;
+  CRITICAL_SECTION clockLock_;
+  REFERENCE_TIME privateTime_ = 0;
+  std::unique_ptr<CaptureFrontEnd> frontEnd_;
+
+ private:
+  std::string logPath_;
+  Sleeper previousSleeper_ = nullptr;
+  char previousDir_[4096] = {};
+};
+
+}  // namespace capture_test
+
+#endif  // QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_

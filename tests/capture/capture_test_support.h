@@ -1,0 +1,102 @@
+// Small helpers shared by the capture tests: files, generated PCM, buffer views.
+#ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
+#define QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "capture/media_buffer_view.h"
+
+namespace capture_test {
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+inline bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+// A fresh directory for one test, removed with its files at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    std::string pattern = ::testing::TempDir() + "/quillfen-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    path_ = ::mkdtemp(name.data());
+  }
+  ~ScratchDir() {
+    const std::string command = "rm -rf '" + path_ + "'";
+    if (std::system(command.c_str()) != 0) std::perror("rm");
+  }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Interleaved 16-bit stereo pairs as the wire carries them (little-endian).
+inline std::vector<std::uint8_t> PairsToBytes(const std::vector<std::int16_t>& interleaved) {
+  std::vector<std::uint8_t> bytes(interleaved.size() * 2);
+  for (std::size_t i = 0; i < interleaved.size(); ++i) {
+    const auto v = static_cast<std::uint16_t>(interleaved[i]);
+    bytes[2 * i] = static_cast<std::uint8_t>(v);
+    bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
+  }
+  return bytes;
+}
+
+// A tone on the left, another on the right, `pairs` pairs at 48 kHz.
+inline std::vector<std::int16_t> StereoTone(int pairs, double leftHz = 997.0,
+                                            double rightHz = 3001.0, double amplitude = 20000.0) {
+  std::vector<std::int16_t> out(2 * static_cast<std::size_t>(pairs));
+  for (int i = 0; i < pairs; ++i) {
+    out[2 * i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * leftHz * i / 48000.0)));
+    out[2 * i + 1] =
+        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * rightHz * i / 48000.0)));
+  }
+  return out;
+}
+
+inline PcmFormatFields Pcm48kStereo16() {
+  PcmFormatFields f;
+  f.wFormatTag = 1;
+  f.nChannels = 2;
+  f.nSamplesPerSec = 48000;
+  f.nBlockAlign = 4;
+  f.wBitsPerSample = 16;
+  return f;
+}
+
+inline MediaBufferView View(const std::uint8_t* data, long length, REFERENCE_TIME start,
+                            REFERENCE_TIME end, PcmFormatFields format = Pcm48kStereo16()) {
+  MediaBufferView view;
+  view.hasTimes = true;
+  view.start = start;
+  view.end = end;
+  view.data = data;
+  view.length = static_cast<LONG>(length);
+  view.format = format;
+  return view;
+}
+
+inline std::uint32_t Le32(const std::string& bytes, std::size_t at) {
+  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
+         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
+}
+
+}  // namespace capture_test
+
+#endif  // QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
