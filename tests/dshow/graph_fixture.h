@@ -54,6 +54,7 @@ class GraphTest : public ::testing::Test {
     ASSERT_EQ(hr, S_OK);
     filter_ = TestInPlaceFilter::Create(nullptr, &hr, modifiesData);
     ASSERT_EQ(hr, S_OK);
+    ASSERT_NE(filter_->GetPin(0), nullptr);  // the pins exist from here on
     sink_ = RecordingSink::Create(std::move(sink), &hr);
     ASSERT_EQ(hr, S_OK);
     graph_ = std::make_unique<GraphDriver>();
