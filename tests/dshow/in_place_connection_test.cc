@@ -109,8 +109,11 @@ TEST_F(ConnectionTest, InputCompletingWithAnotherTypeReconnectsTheOutput) {
   ASSERT_EQ(ConnectSink(), S_OK);
   EXPECT_TRUE(sink_->ConnectionType() == PcmAt(44100));
   ASSERT_EQ(ConnectSource(), S_OK);
-  EXPECT_EQ(graph_->ReconnectCount(), 1);
+  // The output is reconnected with the input's type; its completion then reconnects the input
+  // with the output's, which is the same by now.
+  EXPECT_EQ(graph_->ReconnectCount(), 2);
   EXPECT_TRUE(sink_->ConnectionType() == PcmAt(48000));
+  EXPECT_TRUE(ConnectionType(filter_->InputPin()) == PcmAt(48000));
   EXPECT_TRUE(ConnectionType(filter_->OutputPin()) == PcmAt(48000));
   RunToEnd();
   EXPECT_EQ(sink_->SampleCount(), 4);

@@ -127,11 +127,32 @@ HRESULT STDMETHODCALLTYPE GraphDriver::FindFilterByName(LPCWSTR pName, IBaseFilt
 HRESULT STDMETHODCALLTYPE GraphDriver::ConnectDirect(IPin* ppinOut, IPin* ppinIn,
                                                      const AM_MEDIA_TYPE* pmt) {
   if (ppinOut == nullptr || ppinIn == nullptr) return E_POINTER;
-  return ppinOut->Connect(ppinIn, pmt);
+  ++connecting_;
+  HRESULT hr = ppinOut->Connect(ppinIn, pmt);
+  --connecting_;
+  if (connecting_ > 0) return hr;
+  // Reconnections asked for while the pins were connecting, now that no lock is held.
+  while (!pendingReconnects_.empty()) {
+    IPin* pin = pendingReconnects_.front();
+    pendingReconnects_.erase(pendingReconnects_.begin());
+    const HRESULT reconnected = ReconnectNow(pin);
+    pin->Release();
+    if (SUCCEEDED(hr) && FAILED(reconnected)) hr = reconnected;
+  }
+  return hr;
 }
 
 HRESULT STDMETHODCALLTYPE GraphDriver::Reconnect(IPin* ppin) {
   if (ppin == nullptr) return E_POINTER;
+  if (connecting_ > 0) {
+    ppin->AddRef();
+    pendingReconnects_.push_back(ppin);
+    return S_OK;
+  }
+  return ReconnectNow(ppin);
+}
+
+HRESULT GraphDriver::ReconnectNow(IPin* ppin) {
   IPin* peer = nullptr;
   if (FAILED(ppin->ConnectedTo(&peer)) || peer == nullptr) return VFW_E_NOT_CONNECTED;
   PIN_DIRECTION direction = PINDIR_INPUT;
@@ -143,7 +164,7 @@ HRESULT STDMETHODCALLTYPE GraphDriver::Reconnect(IPin* ppin) {
   peer->Release();
   HRESULT hr = input->Disconnect();
   if (SUCCEEDED(hr)) hr = output->Disconnect();
-  if (SUCCEEDED(hr)) hr = output->Connect(input, nullptr);
+  if (SUCCEEDED(hr)) hr = ConnectDirect(output, input, nullptr);
   output->Release();
   input->Release();
   std::lock_guard<std::mutex> guard(eventsLock_);

@@ -5,8 +5,9 @@
 // graph manager does: each filter after all the filters downstream of it. Run from the stopped
 // state pauses the whole graph first. It is the filters' IFilterGraph and IMediaEventSink:
 // events they send are recorded, and Reconnect (which a filter asks for when its other side's
-// type changed) breaks the pin's connection and makes it again at once, letting the two pins
-// agree a type afresh. The driver is a plain object on the caller's stack or heap; its COM
+// type changed) breaks the pin's connection and makes it again, letting the two pins agree a
+// type afresh: at once when asked outside a connection, else as soon as the connection being
+// made (ConnectDirect) is complete, so that no filter's lock is held across the reconnection. The driver is a plain object on the caller's stack or heap; its COM
 // reference count is not used for its lifetime, so it must outlive its filters' membership
 // (the destructor stops the graph, and removes and releases every filter).
 #ifndef QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
@@ -81,6 +82,7 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
   long ReconnectCount() const;
 
  private:
+  HRESULT ReconnectNow(IPin* pin);
   // The filters ordered so that each comes after every filter downstream of it.
   std::vector<IBaseFilter*> DownstreamFirst() const;
 
@@ -92,6 +94,8 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
   std::condition_variable eventsChanged_;
   std::vector<GraphEvent> events_;
   long reconnects_ = 0;
+  int connecting_ = 0;                  // depth of ConnectDirect calls under way
+  std::vector<IPin*> pendingReconnects_;  // with references
 };
 
 #endif  // QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_

@@ -81,7 +81,7 @@ class PcmSource::Pin final : public CBaseOutputPin {
     return source_->StartThread();
   }
   HRESULT Inactive() override {
-    InterlockedIncrement(&source_->stopping_);
+    source_->stopping_.store(true);
     if (source_->runEvent_ != nullptr) SetEvent(source_->runEvent_);
     const HRESULT hr = CBaseOutputPin::Inactive();  // ends a wait for a buffer
     source_->StopThread();
@@ -134,7 +134,7 @@ IPin* PcmSource::OutputPin() { return pin_; }
 
 HRESULT PcmSource::StartThread() {
   if (thread_ != nullptr) return S_OK;
-  stopping_ = 0;
+  stopping_.store(false);
   ResetEvent(runEvent_);
   ResetEvent(doneEvent_);
   {
@@ -148,7 +148,7 @@ HRESULT PcmSource::StartThread() {
 
 void PcmSource::StopThread() {
   if (thread_ == nullptr) return;
-  InterlockedIncrement(&stopping_);
+  stopping_.store(true);
   SetEvent(runEvent_);
   WaitForSingleObject(thread_, INFINITE);
   CloseHandle(thread_);
@@ -162,7 +162,7 @@ DWORD WINAPI PcmSource::ThreadMain(LPVOID self) {
 
 bool PcmSource::WaitForRun() {
   if (!config_.deliverWhilePaused) WaitForSingleObject(runEvent_, INFINITE);
-  return stopping_ == 0;
+  return !stopping_.load();
 }
 
 void PcmSource::Stream() {
@@ -174,7 +174,7 @@ void PcmSource::Stream() {
   }
   const std::size_t total = config_.data.size();
   std::size_t offset = 0;
-  while (offset < total && stopping_ == 0) {
+  while (offset < total && !stopping_.load()) {
     IMediaSample* sample = nullptr;
     HRESULT hr = pin_->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
     if (FAILED(hr)) {
@@ -208,7 +208,7 @@ void PcmSource::Stream() {
     sample->Release();
     offset += length;
   }
-  if (stopping_ == 0) pin_->DeliverEndOfStream();
+  if (!stopping_.load()) pin_->DeliverEndOfStream();
   SetEvent(doneEvent_);
 }
 

@@ -12,6 +12,7 @@
 #ifndef QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_H_
 #define QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_H_
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -77,7 +78,7 @@ class PcmSource final : public CBaseFilter {
   HANDLE thread_ = nullptr;
   HANDLE runEvent_ = nullptr;   // manual reset: run (or stop) has come
   HANDLE doneEvent_ = nullptr;  // manual reset: everything delivered
-  volatile LONG stopping_ = 0;
+  std::atomic<bool> stopping_{false};
   mutable std::mutex resultsLock_;
   std::vector<HRESULT> results_;
   std::vector<IMediaSample*> delivered_;
