@@ -1,5 +1,8 @@
 #include "dshow/media_sample.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "dshow/mem_allocator.h"
 #include "dshow/unknown.h"
 
@@ -10,8 +13,8 @@ CMediaSample::~CMediaSample() { DeleteMediaType(mediaType_); }
 
 HRESULT STDMETHODCALLTYPE CMediaSample::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IMediaSample || riid == IID_IUnknown) {
-    return GetInterface(static_cast<IMediaSample*>(this), ppv);
+  if (riid == IID_IMediaSample2 || riid == IID_IMediaSample || riid == IID_IUnknown) {
+    return GetInterface(static_cast<IMediaSample2*>(this), ppv);
   }
   *ppv = nullptr;
   return E_NOINTERFACE;
@@ -34,6 +37,8 @@ void CMediaSample::PrepareForUse() {
   syncPoint_ = preroll_ = discontinuity_ = false;
   DeleteMediaType(mediaType_);
   mediaType_ = nullptr;
+  streamId_ = AM_STREAM_MEDIA;
+  typeSpecificFlags_ = 0;
   references_ = 1;
 }
 
@@ -138,5 +143,74 @@ HRESULT STDMETHODCALLTYPE CMediaSample::SetMediaTime(LONGLONG* pTimeStart, LONGL
   hasMediaTime_ = true;
   mediaStart_ = *pTimeStart;
   mediaStop_ = *pTimeEnd;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMediaSample::GetProperties(DWORD cbProperties, BYTE* pbProperties) {
+  if (cbProperties == 0) return S_OK;
+  if (pbProperties == nullptr) return E_POINTER;
+  if (cbProperties > sizeof(AM_SAMPLE2_PROPERTIES)) return E_INVALIDARG;
+  AM_SAMPLE2_PROPERTIES props{};
+  props.cbData = cbProperties;
+  props.dwTypeSpecificFlags = typeSpecificFlags_;
+  props.dwSampleFlags = (syncPoint_ ? AM_SAMPLE_SPLICEPOINT : 0) |
+                        (preroll_ ? AM_SAMPLE_PREROLL : 0) |
+                        (discontinuity_ ? AM_SAMPLE_DATADISCONTINUITY : 0) |
+                        (mediaType_ != nullptr ? AM_SAMPLE_TYPECHANGED : 0) |
+                        (hasStart_ ? AM_SAMPLE_TIMEVALID : 0) | (hasStop_ ? AM_SAMPLE_STOPVALID : 0);
+  props.lActual = static_cast<LONG>(actualLength_);
+  props.tStart = start_;
+  props.tStop = stop_;
+  props.dwStreamId = streamId_;
+  props.pMediaType = mediaType_;
+  props.pbBuffer = buffer_;
+  props.cbBuffer = static_cast<LONG>(size_);
+  std::memcpy(pbProperties, &props, cbProperties);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMediaSample::SetProperties(DWORD cbProperties,
+                                                      const BYTE* pbProperties) {
+  if (cbProperties == 0) return S_OK;
+  if (pbProperties == nullptr) return E_POINTER;
+  if (cbProperties > sizeof(AM_SAMPLE2_PROPERTIES)) return E_INVALIDARG;
+  AM_SAMPLE2_PROPERTIES props{};
+  std::memcpy(&props, pbProperties, cbProperties);
+  if (props.cbData < cbProperties) return E_INVALIDARG;
+  // Only whole fields that were passed are taken.
+  const auto passed = [cbProperties](std::size_t fieldEnd) { return cbProperties >= fieldEnd; };
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, pbBuffer) + sizeof(BYTE*)) &&
+      props.pbBuffer != nullptr && props.pbBuffer != buffer_) {
+    return E_INVALIDARG;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, lActual) + sizeof(LONG)) &&
+      (props.lActual < 0 || props.lActual > size_)) {
+    return VFW_E_BUFFER_OVERFLOW;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, pMediaType) + sizeof(AM_MEDIA_TYPE*)) &&
+      (props.dwSampleFlags & AM_SAMPLE_TYPECHANGED) != 0) {
+    const HRESULT hr = SetMediaType(props.pMediaType);
+    if (FAILED(hr)) return hr;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, dwTypeSpecificFlags) + sizeof(DWORD))) {
+    typeSpecificFlags_ = props.dwTypeSpecificFlags;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, dwSampleFlags) + sizeof(DWORD))) {
+    syncPoint_ = (props.dwSampleFlags & AM_SAMPLE_SPLICEPOINT) != 0;
+    preroll_ = (props.dwSampleFlags & AM_SAMPLE_PREROLL) != 0;
+    discontinuity_ = (props.dwSampleFlags & AM_SAMPLE_DATADISCONTINUITY) != 0;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, lActual) + sizeof(LONG))) {
+    actualLength_ = props.lActual;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, tStop) + sizeof(REFERENCE_TIME))) {
+    hasStart_ = (props.dwSampleFlags & AM_SAMPLE_TIMEVALID) != 0;
+    hasStop_ = hasStart_ && (props.dwSampleFlags & AM_SAMPLE_STOPVALID) != 0;
+    start_ = props.tStart;
+    stop_ = props.tStop;
+  }
+  if (passed(offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId) + sizeof(DWORD))) {
+    streamId_ = props.dwStreamId;
+  }
   return S_OK;
 }

@@ -12,13 +12,13 @@
 
 class CMemAllocator;
 
-class CMediaSample final : public CBaseObject, public IMediaSample {
+class CMediaSample final : public CBaseObject, public IMediaSample2 {
  public:
   // `buffer` holds `size` bytes and belongs to `allocator`, which outlives the sample.
   CMediaSample(CMemAllocator* allocator, BYTE* buffer, long size);
   ~CMediaSample() override;
 
-  // IUnknown: IMediaSample and IUnknown; the count as above.
+  // IUnknown: IMediaSample2, IMediaSample and IUnknown; the count as above.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -49,6 +49,13 @@ class CMediaSample final : public CBaseObject, public IMediaSample {
   HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
   HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) override;
 
+  // IMediaSample2. GetProperties fills the first cbProperties bytes of an
+  // AM_SAMPLE2_PROPERTIES (the type is the sample's own, not a copy); SetProperties takes
+  // cbData bytes of one: flags, length, times, stream id and type (pbBuffer and cbBuffer must
+  // be the sample's). E_INVALIDARG for a size beyond the structure or below cbData's.
+  HRESULT STDMETHODCALLTYPE GetProperties(DWORD cbProperties, BYTE* pbProperties) override;
+  HRESULT STDMETHODCALLTYPE SetProperties(DWORD cbProperties, const BYTE* pbProperties) override;
+
  private:
   friend class CMemAllocator;
   // Called by the allocator as it hands the sample out: no times, flags or type, the whole
@@ -72,6 +79,8 @@ class CMediaSample final : public CBaseObject, public IMediaSample {
   bool preroll_ = false;
   bool discontinuity_ = false;
   AM_MEDIA_TYPE* mediaType_ = nullptr;
+  DWORD streamId_ = AM_STREAM_MEDIA;
+  DWORD typeSpecificFlags_ = 0;
 };
 
 #endif  // QUILLFEN_DSHOW_MEDIA_SAMPLE_H_

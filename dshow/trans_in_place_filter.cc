@@ -1,5 +1,6 @@
 #include "dshow/trans_in_place_filter.h"
 
+#include <cstddef>
 #include <cstring>
 #include <new>
 
@@ -129,7 +130,27 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source, HRESULT* phr) {
   return out;
 }
 
+namespace {
+
+// True for a sample of a control stream, which carries no media data.
+bool IsControlSample(IMediaSample* sample) {
+  IMediaSample2* sample2 = nullptr;
+  if (FAILED(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2))) ||
+      sample2 == nullptr) {
+    return false;
+  }
+  AM_SAMPLE2_PROPERTIES props{};
+  const DWORD wanted = offsetof(AM_SAMPLE2_PROPERTIES, dwStreamId) + sizeof(DWORD);
+  const bool control = SUCCEEDED(sample2->GetProperties(wanted, reinterpret_cast<BYTE*>(&props))) &&
+                       props.dwStreamId != AM_STREAM_MEDIA;
+  sample2->Release();
+  return control;
+}
+
+}  // namespace
+
 HRESULT CTransInPlaceFilter::Receive(IMediaSample* pSample) {
+  if (IsControlSample(pSample)) return output_->Deliver(pSample);
   HRESULT hr = S_OK;
   IMediaSample* copy = nullptr;
   if (UsingDifferentAllocators()) {

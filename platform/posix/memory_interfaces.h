@@ -1,4 +1,4 @@
-// Buffers: IMediaSample, IMemAllocator, IMemInputPin and the allocator's properties.
+// Buffers: IMediaSample(2), IMemAllocator, IMemInputPin and the allocator's properties.
 #ifndef QUILLFEN_PLATFORM_POSIX_MEMORY_INTERFACES_H_
 #define QUILLFEN_PLATFORM_POSIX_MEMORY_INTERFACES_H_
 
@@ -43,6 +43,43 @@ struct IMediaSample : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL bDiscontinuity) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
   virtual HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG* pTimeStart, LONGLONG* pTimeEnd) = 0;
+};
+
+// IMediaSample2: the sample's properties in one block, and the stream it belongs to.
+enum tagAM_SAMPLE_PROPERTY_FLAGS {
+  AM_SAMPLE_SPLICEPOINT = 0x1,
+  AM_SAMPLE_PREROLL = 0x2,
+  AM_SAMPLE_DATADISCONTINUITY = 0x4,
+  AM_SAMPLE_TYPECHANGED = 0x8,
+  AM_SAMPLE_TIMEVALID = 0x10,
+  AM_SAMPLE_TIMEDISCONTINUITY = 0x40,
+  AM_SAMPLE_FLUSH_ON_PAUSE = 0x80,
+  AM_SAMPLE_STOPVALID = 0x100,
+  AM_SAMPLE_ENDOFSTREAM = 0x200,
+  AM_STREAM_MEDIA = 0,
+  AM_STREAM_CONTROL = 1
+};
+
+struct AM_SAMPLE2_PROPERTIES {
+  DWORD cbData;  // bytes of this structure the caller passes or wants
+  DWORD dwTypeSpecificFlags;
+  DWORD dwSampleFlags;
+  LONG lActual;
+  REFERENCE_TIME tStart;
+  REFERENCE_TIME tStop;
+  DWORD dwStreamId;  // AM_STREAM_MEDIA for media data, else a control stream
+  AM_MEDIA_TYPE* pMediaType;
+  BYTE* pbBuffer;
+  LONG cbBuffer;
+};
+
+inline constexpr IID IID_IMediaSample2{0x36B73884, 0xC2C8, 0x11CF,
+                                       {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+
+struct IMediaSample2 : public IMediaSample {
+  virtual HRESULT STDMETHODCALLTYPE GetProperties(DWORD cbProperties, BYTE* pbProperties) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetProperties(DWORD cbProperties,
+                                                  const BYTE* pbProperties) = 0;
 };
 
 struct IMemAllocator : public IUnknown {

@@ -207,6 +207,29 @@ TEST_F(GraphTest, SampleWithAnUnacceptableNewTypeEndsTheStream) {
   input->Release();
 }
 
+TEST_F(GraphTest, ControlStreamSampleGoesDownstreamWithoutTheFilter) {
+  Build(SourceConfig(1000, 1000, true));
+  ASSERT_EQ(ConnectSource(), S_OK);
+  ASSERT_EQ(ConnectSink(), S_OK);
+  OwnSample sample;
+  IMediaSample2* sample2 = nullptr;
+  ASSERT_EQ(sample.get()->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)),
+            S_OK);
+  AM_SAMPLE2_PROPERTIES props{};
+  ASSERT_EQ(sample2->GetProperties(sizeof props, reinterpret_cast<BYTE*>(&props)), S_OK);
+  props.dwStreamId = AM_STREAM_CONTROL;
+  ASSERT_EQ(sample2->SetProperties(sizeof props, reinterpret_cast<const BYTE*>(&props)), S_OK);
+  sample2->Release();
+  IMemInputPin* input = MemInput(filter_->InputPin());
+  ASSERT_EQ(graph_->Pause(), S_OK);
+  EXPECT_EQ(input->Receive(sample.get()), S_OK);
+  EXPECT_EQ(filter_->transforms.load(), 0);
+  ASSERT_EQ(sink_->SampleCount(), 1);
+  EXPECT_EQ(sink_->Samples()[0].identity, sample.get());
+  ASSERT_EQ(graph_->Stop(), S_OK);
+  input->Release();
+}
+
 TEST_F(GraphTest, FlushEndOfStreamAndNewSegmentReachDownstream) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);

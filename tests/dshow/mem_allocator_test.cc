@@ -151,4 +151,46 @@ TEST_F(MemAllocatorTest, SampleIsHandedOutCleanAndHoldsTheAllocator) {
   sample->Release();
 }
 
+TEST_F(MemAllocatorTest, SampleProperties2RoundTrip) {
+  ASSERT_EQ(Set(1, 64), S_OK);
+  ASSERT_EQ(allocator_->Commit(), S_OK);
+  IMediaSample* sample = nullptr;
+  ASSERT_EQ(allocator_->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
+  IMediaSample2* sample2 = nullptr;
+  ASSERT_EQ(sample->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)), S_OK);
+
+  AM_SAMPLE2_PROPERTIES props{};
+  props.cbData = sizeof props;
+  props.dwSampleFlags = AM_SAMPLE_SPLICEPOINT | AM_SAMPLE_TIMEVALID | AM_SAMPLE_STOPVALID;
+  props.lActual = 12;
+  props.tStart = 100;
+  props.tStop = 200;
+  props.dwStreamId = AM_STREAM_CONTROL;
+  ASSERT_EQ(sample2->SetProperties(sizeof props, reinterpret_cast<const BYTE*>(&props)), S_OK);
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  EXPECT_EQ(sample->GetTime(&start, &stop), S_OK);
+  EXPECT_EQ(start, 100);
+  EXPECT_EQ(stop, 200);
+  EXPECT_EQ(sample->GetActualDataLength(), 12);
+  EXPECT_EQ(sample->IsSyncPoint(), S_OK);
+  EXPECT_EQ(sample->IsDiscontinuity(), S_FALSE);
+
+  AM_SAMPLE2_PROPERTIES back{};
+  ASSERT_EQ(sample2->GetProperties(sizeof back, reinterpret_cast<BYTE*>(&back)), S_OK);
+  EXPECT_EQ(back.dwStreamId, static_cast<DWORD>(AM_STREAM_CONTROL));
+  EXPECT_EQ(back.cbBuffer, 64);
+  BYTE* pointer = nullptr;
+  sample->GetPointer(&pointer);
+  EXPECT_EQ(back.pbBuffer, pointer);
+
+  props.lActual = 65;
+  EXPECT_EQ(sample2->SetProperties(sizeof props, reinterpret_cast<const BYTE*>(&props)),
+            VFW_E_BUFFER_OVERFLOW);
+  EXPECT_EQ(sample2->SetProperties(sizeof props + 1, reinterpret_cast<const BYTE*>(&props)),
+            E_INVALIDARG);
+  sample2->Release();
+  sample->Release();
+}
+
 }  // namespace
