@@ -64,8 +64,15 @@ HRESULT STDMETHODCALLTYPE CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* 
   }
   if (writable && output->InputPin()->NotifyAllocator(pAllocator, bReadOnly) == S_OK) {
     output->UseAllocator(pAllocator);
+    return S_OK;
   }
-  // Otherwise the output side keeps its own allocator and every buffer is copied.
+  // The output side keeps its own allocator and every buffer is copied into it, so its buffers
+  // must now hold what upstream delivers (they were sized before the input had a connection).
+  ALLOCATOR_PROPERTIES props{0, 0, 0, 0};
+  if (output->Allocator() != nullptr) {
+    hr = output->DecideBufferSize(output->Allocator(), &props);
+    if (FAILED(hr)) return hr;
+  }
   return S_OK;
 }
 

@@ -5,7 +5,8 @@
 // Allocator: GetAllocator offers the output pin's allocator while the output pin has one, so
 // upstream and downstream share it; NotifyAllocator passes the chosen allocator on to the
 // downstream pin (unless the buffers are read-only and the filter modifies data) and, when
-// accepted, the output pin uses it too. GetAllocatorRequirements are the downstream pin's.
+// accepted, the output pin uses it too; when refused, the output pin's own buffers are sized
+// again to the input's. GetAllocatorRequirements are the downstream pin's.
 #ifndef QUILLFEN_DSHOW_TRANS_IN_PLACE_INPUT_PIN_H_
 #define QUILLFEN_DSHOW_TRANS_IN_PLACE_INPUT_PIN_H_
 

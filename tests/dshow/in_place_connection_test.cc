@@ -128,6 +128,23 @@ TEST_F(ConnectionTest, SameTypeOnBothSidesNeedsNoReconnection) {
   EXPECT_EQ(graph_->ReconnectCount(), 0);
 }
 
+TEST_F(ConnectionTest, OutputFirstThenCopyingSizesTheOutputBuffersToTheInput) {
+  RecordingSinkConfig sink;
+  sink.offered.push_back(PcmAt(48000));
+  sink.refuseForeignAllocator = true;
+  PcmSourceConfig source = SourceConfig(6000, 3000, true);
+  source.ownAllocator = true;
+  Build(std::move(source), sink);
+  ASSERT_EQ(ConnectSink(), S_OK);  // no input yet: buffers sized without it
+  ASSERT_EQ(ConnectSource(), S_OK);
+  EXPECT_EQ(graph_->ReconnectCount(), 0);
+  ASSERT_TRUE(filter_->UsingDifferentAllocators());
+  RunToEnd();
+  for (HRESULT hr : source_->DeliveryResults()) EXPECT_EQ(hr, S_OK);
+  ASSERT_EQ(sink_->SampleCount(), 2);
+  for (const ReceivedSample& s : sink_->Samples()) EXPECT_EQ(s.length, 3000);
+}
+
 TEST_F(ConnectionTest, ConnectionsChangeOnlyWhileStopped) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
