@@ -64,7 +64,10 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME tStart) {
     if (FAILED(hr)) return hr;
   }
   CAutoLock lock(lock_);
-  start_ = tStart;
+  {
+    CAutoLock clock(&clockLock_);
+    start_ = tStart;
+  }
   if (State() != State_Running) {
     for (int i = 0; i < GetPinCount(); ++i) {
       CBasePin* pin = GetPin(i);
@@ -86,14 +89,19 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD, FILTER_STATE* State) {
 HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* pClock) {
   CAutoLock lock(lock_);
   if (pClock != nullptr) pClock->AddRef();
-  if (clock_ != nullptr) clock_->Release();
-  clock_ = pClock;
+  IReferenceClock* previous = nullptr;
+  {
+    CAutoLock clock(&clockLock_);
+    previous = clock_;
+    clock_ = pClock;
+  }
+  if (previous != nullptr) previous->Release();
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::GetSyncSource(IReferenceClock** pClock) {
   if (pClock == nullptr) return E_POINTER;
-  CAutoLock lock(lock_);
+  CAutoLock clock(&clockLock_);
   *pClock = clock_;
   if (clock_ != nullptr) clock_->AddRef();
   return S_OK;
@@ -161,12 +169,22 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Unregister() {
 }
 
 HRESULT CBaseFilter::StreamTime(REFERENCE_TIME& rtStream) {
-  CAutoLock lock(lock_);
-  if (clock_ == nullptr) return VFW_E_NO_CLOCK;
+  // Not under the filter lock: the streaming thread asks for this inside the receive lock,
+  // which Stop waits for while it holds the filter lock.
+  IReferenceClock* clock = nullptr;
+  REFERENCE_TIME start = 0;
+  {
+    CAutoLock lock(&clockLock_);
+    clock = clock_;
+    start = start_;
+    if (clock == nullptr) return VFW_E_NO_CLOCK;
+    clock->AddRef();
+  }
   REFERENCE_TIME now = 0;
-  const HRESULT hr = clock_->GetTime(&now);
+  const HRESULT hr = clock->GetTime(&now);
+  clock->Release();
   if (FAILED(hr)) return hr;
-  rtStream = now - start_;
+  rtStream = now - start;
   return S_OK;
 }
 

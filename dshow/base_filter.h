@@ -1,8 +1,9 @@
 // CBaseFilter: a filter's COM surface (IBaseFilter with IMediaFilter and IPersist,
 // IAMovieSetup), its state, sync source, graph membership and pin enumeration.
 //
-// The filter lock (given by the subclass) guards the state, the clock and the pins'
-// connections. State changes here: Stop makes every connected pin inactive, Pause from the
+// The filter lock (given by the subclass) guards the state changes, the sync source and the
+// pins' connections; the sync source and the run's start also have a guard of their own, so
+// that StreamTime and GetSyncSource can be asked from any thread without the filter lock. State changes here: Stop makes every connected pin inactive, Pause from the
 // stopped state makes them active, Run pauses first when stopped and then runs every connected
 // pin. The state is read without the lock by the streaming thread (IsStopped).
 //
@@ -67,7 +68,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // The pin set's version, which IEnumPins compares to see a change of pins.
   virtual LONG GetPinVersion() { return pinVersion_.load(); }
   // The current stream time: sync source time minus the run's start. VFW_E_NO_CLOCK without
-  // a clock.
+  // a clock. Takes only the clock's guard, never the filter lock, so the streaming thread may
+  // call it.
   virtual HRESULT StreamTime(REFERENCE_TIME& rtStream);
 
   bool IsStopped() const { return state_.load() == State_Stopped; }
@@ -85,11 +87,13 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   void SetState(FILTER_STATE state) { state_.store(state); }
   void IncrementPinVersion() { pinVersion_.fetch_add(1); }
 
+  // Both guarded by clockLock_ (and changed only under the filter lock as well).
   REFERENCE_TIME start_ = 0;             // of the last Run
   IReferenceClock* clock_ = nullptr;     // the sync source, with a reference
 
  private:
   CCritSec* const lock_;
+  CCritSec clockLock_;
   const CLSID clsid_;
   std::atomic<FILTER_STATE> state_{State_Stopped};
   std::atomic<LONG> pinVersion_{1};

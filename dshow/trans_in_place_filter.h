@@ -31,7 +31,9 @@
 //   CompleteConnect(direction, pin)  optional: the reconnection rule above
 //   Receive(sample)                  optional: as above
 //   Transform(sample)                REQUIRED: works on the buffer in place; S_OK to deliver
-//                                    it, S_FALSE to drop it, a failure to end the stream
+//                                    it, S_FALSE to drop it, a failure to end the stream.
+//                                    Runs inside the receive lock: it must not take the
+//                                    filter lock (Stop holds it while waiting for Receive).
 //   CheckInputType(type)             still REQUIRED (CTransformFilter)
 #ifndef QUILLFEN_DSHOW_TRANS_IN_PLACE_FILTER_H_
 #define QUILLFEN_DSHOW_TRANS_IN_PLACE_FILTER_H_
