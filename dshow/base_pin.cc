@@ -43,6 +43,12 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TY
   CAutoLock lock(lock_);
   if (connected_ != nullptr) return VFW_E_ALREADY_CONNECTED;
   if (!filter_->IsStopped()) return VFW_E_NOT_STOPPED;
+  // A pin that cannot connect to this peer at all says why, instead of every type failing.
+  const HRESULT hr = CheckConnect(pReceivePin);
+  if (FAILED(hr)) {
+    BreakConnect();
+    return hr;
+  }
   if (pmt == nullptr) return AgreeMediaType(pReceivePin, nullptr);
   const CMediaType type(*pmt);
   if (!type.IsValid()) return E_OUTOFMEMORY;
