@@ -62,12 +62,14 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
           sampleSkipped_ = false;
           hr = StartStreaming();
         }
-        if (SUCCEEDED(hr)) hr = CBaseFilter::Pause();
-        if (FAILED(hr)) {
-          // Leave nothing half started: the pins go inactive and streaming stops again.
-          CBaseFilter::Stop();
-          CAutoLock receive(&receiveLock_);
-          StopStreaming();
+        if (SUCCEEDED(hr)) {
+          hr = CBaseFilter::Pause();
+          if (FAILED(hr)) {
+            // A pin could not be activated: leave nothing half started.
+            CBaseFilter::Stop();
+            CAutoLock receive(&receiveLock_);
+            StopStreaming();
+          }
         }
       }
     } else {

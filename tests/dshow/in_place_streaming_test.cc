@@ -174,6 +174,27 @@ TEST_F(GraphTest, ReceiveRefusesWhileStoppedAndAfterARuntimeError) {
   input->Release();
 }
 
+TEST_F(GraphTest, FailedStartOfStreamingLeavesTheFilterStopped) {
+  Build(SourceConfig(1000, 1000, true));
+  ASSERT_EQ(ConnectSource(), S_OK);
+  ASSERT_EQ(ConnectSink(), S_OK);
+  filter_->startAnswer = E_OUTOFMEMORY;
+  EXPECT_EQ(filter_->Pause(), E_OUTOFMEMORY);
+  EXPECT_EQ(filter_->Run(0), E_OUTOFMEMORY);
+  FILTER_STATE state = State_Running;
+  filter_->GetState(0, &state);
+  EXPECT_EQ(state, State_Stopped);
+  EXPECT_EQ(filter_->stops.load(), 0);  // nothing was started, so nothing to stop
+  OwnSample sample;
+  IMemInputPin* input = MemInput(filter_->InputPin());
+  EXPECT_EQ(input->Receive(sample.get()), VFW_E_WRONG_STATE);
+  input->Release();
+  filter_->startAnswer = S_OK;
+  ASSERT_EQ(filter_->Pause(), S_OK);
+  ASSERT_EQ(filter_->Stop(), S_OK);
+  EXPECT_EQ(filter_->stops.load(), 1);
+}
+
 TEST_F(GraphTest, SkippedBufferIsDroppedNotDelivered) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);

@@ -73,6 +73,7 @@ class TestInPlaceFilter final : public CTransInPlaceFilter {
   }
   HRESULT StartStreaming() override {
     starts.fetch_add(1);
+    if (FAILED(startAnswer.load())) return startAnswer.load();
     if (output_ != nullptr) output_->SetSink(&quality);
     if (input_ != nullptr) input_->SetSink(&quality);
     return S_OK;
@@ -92,6 +93,7 @@ class TestInPlaceFilter final : public CTransInPlaceFilter {
   }
 
   std::atomic<HRESULT> transformAnswer{S_OK};
+  std::atomic<HRESULT> startAnswer{S_OK};
   std::atomic<int> transforms{0};
   std::atomic<int> starts{0};
   std::atomic<int> stops{0};
