@@ -254,6 +254,25 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     [](const ::testing::TestParamInfo<CuttingCase>& info) { return info.param.name; });
 
+TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {
+  const WAVEFORMATEX format = PcmWaveFormat(44100, 1, 8);
+  EXPECT_EQ(format.nBlockAlign, 1);
+  EXPECT_EQ(format.nAvgBytesPerSec, 44100u);
+  for (ULONG bytes : {16u, 18u, 22u}) {
+    const CMediaType type = PcmMediaType(format, bytes);
+    ASSERT_EQ(type.FormatLength(), bytes);
+    const auto* got = reinterpret_cast<const WAVEFORMATEX*>(type.Format());
+    EXPECT_EQ(got->nSamplesPerSec, 44100u);
+    EXPECT_EQ(got->wBitsPerSample, 8);
+    if (bytes >= 18) {
+      EXPECT_EQ(got->cbSize, bytes - 18);
+    }
+    EXPECT_TRUE(*type.FormatType() == FORMAT_WaveFormatEx);
+    EXPECT_TRUE(*type.Subtype() == MEDIASUBTYPE_PCM);
+  }
+  EXPECT_TRUE(PcmMediaType(format) == PcmMediaType(format, 18));
+}
+
 TEST_F(GraphDriverTest, SourceRefusesBadConfiguration) {
   PcmSourceConfig config = Source(10, 0);
   HRESULT hr = S_OK;

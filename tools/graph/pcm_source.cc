@@ -24,15 +24,22 @@ WAVEFORMATEX PcmWaveFormat(DWORD samplesPerSecond, WORD channels, WORD bitsPerSa
 }
 
 CMediaType PcmMediaType(const WAVEFORMATEX& format) {
+  return PcmMediaType(format, sizeof(WAVEFORMATEX));
+}
+
+CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes) {
   CMediaType type;
   type.SetType(&MEDIATYPE_Audio);
   type.SetSubtype(&MEDIASUBTYPE_PCM);
   type.SetFormatType(&FORMAT_WaveFormatEx);
   type.SetTemporalCompression(FALSE);
   type.SetSampleSize(format.nBlockAlign);
-  WAVEFORMATEX block = format;
-  block.cbSize = 0;
-  type.SetFormat(reinterpret_cast<const BYTE*>(&block), sizeof block);
+  WAVEFORMATEX head = format;
+  head.cbSize = formatBytes > sizeof head ? static_cast<WORD>(formatBytes - sizeof head) : 0;
+  BYTE* block = type.AllocFormatBuffer(formatBytes);
+  if (block != nullptr) {
+    std::memcpy(block, &head, std::min<std::size_t>(formatBytes, sizeof head));
+  }
   return type;
 }
 

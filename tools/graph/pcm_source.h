@@ -25,6 +25,10 @@
 // A PCM media type: MEDIATYPE_Audio, MEDIASUBTYPE_PCM, FORMAT_WaveFormatEx with `format` as
 // an 18-byte format block (cbSize forced to 0), fixed-size samples of nBlockAlign bytes.
 CMediaType PcmMediaType(const WAVEFORMATEX& format);
+// The same with a format block of `formatBytes`: shorter than 18 cuts the structure (as some
+// sources send a 16-byte PCMWAVEFORMAT), longer follows it with zero bytes and sets cbSize to
+// the extra count.
+CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes);
 // A WAVEFORMATEX for integer PCM with the derived block align and byte rate.
 WAVEFORMATEX PcmWaveFormat(DWORD samplesPerSecond, WORD channels, WORD bitsPerSample);
 
