@@ -3,9 +3,10 @@
 //
 // The filter lock (given by the subclass) guards the state changes, the sync source and the
 // pins' connections; the sync source and the run's start also have a guard of their own, so
-// that StreamTime and GetSyncSource can be asked from any thread without the filter lock. State changes here: Stop makes every connected pin inactive, Pause from the
-// stopped state makes them active, Run pauses first when stopped and then runs every connected
-// pin. The state is read without the lock by the streaming thread (IsStopped).
+// that StreamTime and GetSyncSource can be asked from any thread without the filter lock. State
+// changes here: Stop makes every connected pin inactive, Pause from the stopped state makes them
+// active, Run pauses first when stopped and then runs every connected pin. The state is read
+// without the lock by the streaming thread (IsStopped).
 //
 // Subclasses must override GetPinCount and GetPin; they may override GetSetupData (default:
 // none) and the state changes.
@@ -88,8 +89,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   void IncrementPinVersion() { pinVersion_.fetch_add(1); }
 
   // Both guarded by clockLock_ (and changed only under the filter lock as well).
-  REFERENCE_TIME start_ = 0;             // of the last Run
-  IReferenceClock* clock_ = nullptr;     // the sync source, with a reference
+  REFERENCE_TIME start_ = 0;          // of the last Run
+  IReferenceClock* clock_ = nullptr;  // the sync source, with a reference
 
  private:
   CCritSec* const lock_;
@@ -97,8 +98,8 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   const CLSID clsid_;
   std::atomic<FILTER_STATE> state_{State_Stopped};
   std::atomic<LONG> pinVersion_{1};
-  IFilterGraph* graph_ = nullptr;        // weak
-  IMediaEventSink* eventSink_ = nullptr; // weak
+  IFilterGraph* graph_ = nullptr;         // weak
+  IMediaEventSink* eventSink_ = nullptr;  // weak
   std::wstring name_;
 };
 

@@ -117,8 +117,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
   return hr;
 }
 
-HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* pConnector,
-                                                      const AM_MEDIA_TYPE* pmt) {
+HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) {
   if (pConnector == nullptr || pmt == nullptr) return E_POINTER;
   CAutoLock lock(lock_);
   if (connected_ != nullptr) return VFW_E_ALREADY_CONNECTED;
@@ -224,9 +223,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::EnumMediaTypes(IEnumMediaTypes** ppEnum) {
   return *ppEnum != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT STDMETHODCALLTYPE CBasePin::QueryInternalConnections(IPin**, ULONG*) {
-  return E_NOTIMPL;
-}
+HRESULT STDMETHODCALLTYPE CBasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE CBasePin::EndOfStream() { return S_OK; }
 

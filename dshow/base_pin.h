@@ -38,11 +38,11 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
 
   // IPin. Connect and ReceiveConnection answer VFW_E_ALREADY_CONNECTED, VFW_E_NOT_STOPPED, the
-  // refusal of CheckConnect, the refusal of CheckMediaType for a complete type (VFW_E_TYPE_NOT_ACCEPTED when it answered
-  // S_FALSE), or VFW_E_NO_ACCEPTABLE_TYPES when no type of either pin was accepted.
+  // refusal of CheckConnect, the refusal of CheckMediaType for a complete type
+  // (VFW_E_TYPE_NOT_ACCEPTED when it answered S_FALSE), or VFW_E_NO_ACCEPTABLE_TYPES when no type
+  // of either pin was accepted.
   HRESULT STDMETHODCALLTYPE Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt) override;
-  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* pConnector,
-                                              const AM_MEDIA_TYPE* pmt) override;
+  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* pmt) override;
   // S_FALSE when not connected; VFW_E_NOT_STOPPED unless stopped.
   HRESULT STDMETHODCALLTYPE Disconnect() override;
   HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pPin) override;

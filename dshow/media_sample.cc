@@ -153,11 +153,11 @@ HRESULT STDMETHODCALLTYPE CMediaSample::GetProperties(DWORD cbProperties, BYTE* 
   AM_SAMPLE2_PROPERTIES props{};
   props.cbData = cbProperties;
   props.dwTypeSpecificFlags = typeSpecificFlags_;
-  props.dwSampleFlags = (syncPoint_ ? AM_SAMPLE_SPLICEPOINT : 0) |
-                        (preroll_ ? AM_SAMPLE_PREROLL : 0) |
-                        (discontinuity_ ? AM_SAMPLE_DATADISCONTINUITY : 0) |
-                        (mediaType_ != nullptr ? AM_SAMPLE_TYPECHANGED : 0) |
-                        (hasStart_ ? AM_SAMPLE_TIMEVALID : 0) | (hasStop_ ? AM_SAMPLE_STOPVALID : 0);
+  props.dwSampleFlags =
+      (syncPoint_ ? AM_SAMPLE_SPLICEPOINT : 0) | (preroll_ ? AM_SAMPLE_PREROLL : 0) |
+      (discontinuity_ ? AM_SAMPLE_DATADISCONTINUITY : 0) |
+      (mediaType_ != nullptr ? AM_SAMPLE_TYPECHANGED : 0) | (hasStart_ ? AM_SAMPLE_TIMEVALID : 0) |
+      (hasStop_ ? AM_SAMPLE_STOPVALID : 0);
   props.lActual = static_cast<LONG>(actualLength_);
   props.tStart = start_;
   props.tStop = stop_;

@@ -28,11 +28,9 @@ class CMediaSample final : public CBaseObject, public IMediaSample2 {
   long STDMETHODCALLTYPE GetSize() override;
   // S_OK with both times; VFW_S_NO_STOP_TIME with the start only (end = start + 1);
   // VFW_E_SAMPLE_TIME_NOT_SET without times (outputs untouched).
-  HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* pTimeStart,
-                                    REFERENCE_TIME* pTimeEnd) override;
+  HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
   // Null start clears both times; null end sets the start only.
-  HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* pTimeStart,
-                                    REFERENCE_TIME* pTimeEnd) override;
+  HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME* pTimeStart, REFERENCE_TIME* pTimeEnd) override;
   HRESULT STDMETHODCALLTYPE IsSyncPoint() override;
   HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL bIsSyncPoint) override;
   HRESULT STDMETHODCALLTYPE IsPreroll() override;

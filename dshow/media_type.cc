@@ -134,9 +134,8 @@ bool CMediaType::MatchesPartial(const CMediaType* partial) const {
   if (partial->subtype != GUID_NULL && subtype != partial->subtype) return false;
   if (partial->formattype != GUID_NULL) {
     if (formattype != partial->formattype) return false;
-    if (partial->cbFormat != 0 &&
-        (cbFormat != partial->cbFormat ||
-         std::memcmp(pbFormat, partial->pbFormat, cbFormat) != 0)) {
+    if (partial->cbFormat != 0 && (cbFormat != partial->cbFormat ||
+                                   std::memcmp(pbFormat, partial->pbFormat, cbFormat) != 0)) {
       return false;
     }
   }

@@ -76,8 +76,8 @@ HRESULT STDMETHODCALLTYPE CTransInPlaceInputPin::NotifyAllocator(IMemAllocator* 
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CTransInPlaceInputPin::GetAllocatorRequirements(
-    ALLOCATOR_PROPERTIES* pProps) {
+HRESULT STDMETHODCALLTYPE
+CTransInPlaceInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) {
   if (pProps == nullptr) return E_POINTER;
   CTransInPlaceOutputPin* output = inPlace_->InPlaceOutputPin();
   if (output == nullptr || output->InputPin() == nullptr) return E_NOTIMPL;

@@ -3,9 +3,8 @@
 #include "dshow/trans_in_place_filter.h"
 #include "dshow/trans_in_place_input_pin.h"
 
-CTransInPlaceOutputPin::CTransInPlaceOutputPin(const char* objectName,
-                                               CTransInPlaceFilter* filter, HRESULT* phr,
-                                               LPCWSTR pinName)
+CTransInPlaceOutputPin::CTransInPlaceOutputPin(const char* objectName, CTransInPlaceFilter* filter,
+                                               HRESULT* phr, LPCWSTR pinName)
     : CTransformOutputPin(objectName, filter, phr, pinName), inPlace_(filter) {}
 
 HRESULT CTransInPlaceOutputPin::CheckConnect(IPin* pin) {

@@ -83,8 +83,8 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
 HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
   CAutoLock lock(&filterLock_);
   if (IsStopped()) return S_OK;
-  const bool bothConnected = input_ != nullptr && input_->IsConnected() && output_ != nullptr &&
-                             output_->IsConnected();
+  const bool bothConnected =
+      input_ != nullptr && input_->IsConnected() && output_ != nullptr && output_->IsConnected();
   if (!bothConnected) {
     SetState(State_Stopped);
     return S_OK;

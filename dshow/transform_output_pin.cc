@@ -46,8 +46,7 @@ HRESULT CTransformOutputPin::GetMediaType(int position, CMediaType* type) {
   return transform_->GetMediaType(position, type);
 }
 
-HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc,
-                                              ALLOCATOR_PROPERTIES* pProp) {
+HRESULT CTransformOutputPin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) {
   return transform_->DecideBufferSize(pAlloc, pProp);
 }
 

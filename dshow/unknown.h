@@ -55,11 +55,11 @@ HRESULT GetInterface(LPUNKNOWN unknown, void** ppv);
 
 // The IUnknown methods of a class that derives from CUnknown and from COM interfaces: all of
 // them pass to the owner.
-#define QUILLFEN_DELEGATING_IUNKNOWN                                               \
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {     \
-    return GetOwner()->QueryInterface(riid, ppv);                                  \
-  }                                                                                \
-  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }       \
+#define QUILLFEN_DELEGATING_IUNKNOWN                                           \
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override { \
+    return GetOwner()->QueryInterface(riid, ppv);                              \
+  }                                                                            \
+  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }   \
   ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }
 
 #endif  // QUILLFEN_DSHOW_UNKNOWN_H_

@@ -28,9 +28,8 @@ class KernelObject {
       changed_.wait(lock, ready);
       return WAIT_OBJECT_0;
     }
-    return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), ready)
-               ? WAIT_OBJECT_0
-               : WAIT_TIMEOUT;
+    return changed_.wait_for(lock, std::chrono::milliseconds(milliseconds), ready) ? WAIT_OBJECT_0
+                                                                                   : WAIT_TIMEOUT;
   }
 
  protected:
@@ -166,8 +165,7 @@ BOOL ResetEvent(HANDLE event) {
   return TRUE;
 }
 
-HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount,
-                       LPCSTR name) {
+HANDLE CreateSemaphore(LPSECURITY_ATTRIBUTES, LONG initialCount, LONG maximumCount, LPCSTR name) {
   if (name != nullptr || maximumCount <= 0 || initialCount < 0 || initialCount > maximumCount) {
     return nullptr;
   }

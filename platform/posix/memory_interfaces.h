@@ -17,12 +17,12 @@ struct ALLOCATOR_PROPERTIES {
 #define AM_GBF_NOTASYNCPOINT 2
 #define AM_GBF_NOWAIT 4
 
-inline constexpr IID IID_IMediaSample{0x56A8689A, 0x0AD4, 0x11CE,
-                                      {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-inline constexpr IID IID_IMemAllocator{0x56A8689C, 0x0AD4, 0x11CE,
-                                       {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
-inline constexpr IID IID_IMemInputPin{0x56A8689D, 0x0AD4, 0x11CE,
-                                      {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMediaSample{
+    0x56A8689A, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMemAllocator{
+    0x56A8689C, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMemInputPin{
+    0x56A8689D, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
 struct IMediaSample : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetPointer(BYTE** ppBuffer) = 0;
@@ -73,13 +73,12 @@ struct AM_SAMPLE2_PROPERTIES {
   LONG cbBuffer;
 };
 
-inline constexpr IID IID_IMediaSample2{0x36B73884, 0xC2C8, 0x11CF,
-                                       {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
+inline constexpr IID IID_IMediaSample2{
+    0x36B73884, 0xC2C8, 0x11CF, {0x8B, 0x46, 0x00, 0x80, 0x5F, 0x6C, 0xEF, 0x60}};
 
 struct IMediaSample2 : public IMediaSample {
   virtual HRESULT STDMETHODCALLTYPE GetProperties(DWORD cbProperties, BYTE* pbProperties) = 0;
-  virtual HRESULT STDMETHODCALLTYPE SetProperties(DWORD cbProperties,
-                                                  const BYTE* pbProperties) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetProperties(DWORD cbProperties, const BYTE* pbProperties) = 0;
 };
 
 struct IMemAllocator : public IUnknown {
@@ -88,16 +87,14 @@ struct IMemAllocator : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetProperties(ALLOCATOR_PROPERTIES* pProps) = 0;
   virtual HRESULT STDMETHODCALLTYPE Commit() = 0;
   virtual HRESULT STDMETHODCALLTYPE Decommit() = 0;
-  virtual HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** ppBuffer,
-                                              REFERENCE_TIME* pStartTime,
+  virtual HRESULT STDMETHODCALLTYPE GetBuffer(IMediaSample** ppBuffer, REFERENCE_TIME* pStartTime,
                                               REFERENCE_TIME* pEndTime, DWORD dwFlags) = 0;
   virtual HRESULT STDMETHODCALLTYPE ReleaseBuffer(IMediaSample* pBuffer) = 0;
 };
 
 struct IMemInputPin : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** ppAllocator) = 0;
-  virtual HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator,
-                                                    BOOL bReadOnly) = 0;
+  virtual HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* pAllocator, BOOL bReadOnly) = 0;
   virtual HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* pProps) = 0;
   virtual HRESULT STDMETHODCALLTYPE Receive(IMediaSample* pSample) = 0;
   virtual HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** pSamples, long nSamples,

@@ -14,8 +14,8 @@ struct Quality {
   REFERENCE_TIME TimeStamp;
 };
 
-inline constexpr IID IID_IQualityControl{0x56A868A5, 0x0AD4, 0x11CE,
-                                         {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IQualityControl{
+    0x56A868A5, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
 
 struct IQualityControl : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) = 0;

@@ -39,9 +39,7 @@ HRESULT EnumTypes(IPin* pin, std::vector<CMediaType>* types) {
 RecordingSinkConfig Sink44100() {
   RecordingSinkConfig config;
   config.offered.push_back(PcmAt(44100));
-  config.accept = [](const CMediaType& type) {
-    return type == PcmAt(44100) ? S_OK : S_FALSE;
-  };
+  config.accept = [](const CMediaType& type) { return type == PcmAt(44100) ? S_OK : S_FALSE; };
   return config;
 }
 

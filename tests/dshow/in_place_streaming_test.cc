@@ -20,8 +20,7 @@ struct PassThroughCase {
   bool expectShared;
 };
 
-class PassThroughTest : public GraphTest,
-                        public ::testing::WithParamInterface<PassThroughCase> {};
+class PassThroughTest : public GraphTest, public ::testing::WithParamInterface<PassThroughCase> {};
 
 TEST_P(PassThroughTest, EveryBufferArrivesWithItsBytesTimesAndLength) {
   const PassThroughCase& c = GetParam();
@@ -71,17 +70,18 @@ TEST_P(PassThroughTest, EveryBufferArrivesWithItsBytesTimesAndLength) {
   EXPECT_EQ(filter_->stops.load(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Allocators, PassThroughTest,
-    ::testing::ValuesIn(std::vector<PassThroughCase>{
-        {"SharedWithTimes", true, false, true, false, true},
-        {"SharedWithoutTimes", false, false, true, false, true},
-        {"SinkOffersNoAllocator", true, false, false, false, true},
-        {"SourceAllocatorPassedDownstream", true, true, true, false, true},
-        {"CopiedWithTimes", true, true, true, true, false},
-        {"CopiedWithoutTimes", false, true, true, true, false},
-    }),
-    [](const ::testing::TestParamInfo<PassThroughCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Allocators, PassThroughTest,
+                         ::testing::ValuesIn(std::vector<PassThroughCase>{
+                             {"SharedWithTimes", true, false, true, false, true},
+                             {"SharedWithoutTimes", false, false, true, false, true},
+                             {"SinkOffersNoAllocator", true, false, false, false, true},
+                             {"SourceAllocatorPassedDownstream", true, true, true, false, true},
+                             {"CopiedWithTimes", true, true, true, true, false},
+                             {"CopiedWithoutTimes", false, true, true, true, false},
+                         }),
+                         [](const ::testing::TestParamInfo<PassThroughCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST_F(GraphTest, ReadOnlyBuffersAreCopiedWhenTheFilterWrites) {
   // The source's allocator is offered read-only only through NotifyAllocator; emulate it by

@@ -1,5 +1,7 @@
 // The memory allocator and its samples: properties, the wait for a free buffer, decommit, and
 // what a sample carries.
+#include "dshow/mem_allocator.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <cstdint>
 #include <thread>
 
-#include "dshow/mem_allocator.h"
 #include "dshow/object_count.h"
 
 namespace {
@@ -44,9 +45,8 @@ TEST_F(MemAllocatorTest, PropertiesAreCheckedAndFixedWhileCommitted) {
     HRESULT expected;
   };
   const Case cases[] = {
-      {2, 100, 1, 0, S_OK},          {1, 1, 16, 8, S_OK},
-      {0, 100, 1, 0, E_INVALIDARG},  {2, 0, 1, 0, E_INVALIDARG},
-      {2, 100, 1, -1, E_INVALIDARG}, {2, 100, 3, 0, VFW_E_BADALIGN},
+      {2, 100, 1, 0, S_OK},           {1, 1, 16, 8, S_OK},           {0, 100, 1, 0, E_INVALIDARG},
+      {2, 0, 1, 0, E_INVALIDARG},     {2, 100, 1, -1, E_INVALIDARG}, {2, 100, 3, 0, VFW_E_BADALIGN},
       {2, 100, 0, 0, VFW_E_BADALIGN},
   };
   for (const Case& c : cases) {

@@ -13,8 +13,8 @@
 #include "dshow/transform_output_pin.h"
 #include "platform/platform.h"
 
-inline constexpr CLSID kTestFilterClsid{0x1D2C3B4A, 0x5E6F, 0x4A7B,
-                                        {0x8C, 0x9D, 0xAE, 0xBF, 0xC0, 0xD1, 0xE2, 0xF3}};
+inline constexpr CLSID kTestFilterClsid{
+    0x1D2C3B4A, 0x5E6F, 0x4A7B, {0x8C, 0x9D, 0xAE, 0xBF, 0xC0, 0xD1, 0xE2, 0xF3}};
 
 // Records the quality messages it is told about. Not reference counted (owned by the filter).
 class RecordingQualitySink final : public IQualityControl {

@@ -1,11 +1,12 @@
 // A copying CTransformFilter in a graph: each buffer is turned into a new one of the output
 // allocator with the input's properties.
+#include "dshow/transform_filter.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "dshow/transform_filter.h"
 #include "dshow/transform_input_pin.h"
 #include "tests/dshow/graph_fixture.h"
 

@@ -1,5 +1,7 @@
 // The host-side graph: the driver's order of state changes, its sync source and events, and
 // the source's cutting and stamping of buffers.
+#include "tools/graph/graph_driver.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -9,7 +11,6 @@
 
 #include "dshow/object_count.h"
 #include "dshow/trans_in_place_filter.h"
-#include "tools/graph/graph_driver.h"
 #include "tools/graph/pcm_source.h"
 #include "tools/graph/recording_sink.h"
 
@@ -31,8 +32,7 @@ struct StateLog {
 class ProbeFilter final : public CTransInPlaceFilter {
  public:
   ProbeFilter(std::string name, StateLog* log, HRESULT* phr)
-      : CTransInPlaceFilter("probe", nullptr, CLSID_NULL, phr), name_(std::move(name)),
-        log_(log) {
+      : CTransInPlaceFilter("probe", nullptr, CLSID_NULL, phr), name_(std::move(name)), log_(log) {
     NonDelegatingAddRef();
   }
   HRESULT CheckInputType(const CMediaType*) override { return S_OK; }
@@ -150,7 +150,8 @@ TEST_F(GraphDriverTest, SyncSourceReachesEveryFilterAndSetsTheRunStart) {
     ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(graph.SetSyncSource(&clock), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);  // added later: gets the clock too
-    for (IBaseFilter* filter : {static_cast<IBaseFilter*>(source), static_cast<IBaseFilter*>(sink)}) {
+    for (IBaseFilter* filter :
+         {static_cast<IBaseFilter*>(source), static_cast<IBaseFilter*>(sink)}) {
       IReferenceClock* got = nullptr;
       ASSERT_EQ(filter->GetSyncSource(&got), S_OK);
       EXPECT_EQ(got, &clock);
@@ -242,17 +243,18 @@ TEST_P(SourceCuttingTest, BuffersAndTimes) {
   sink->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SourceCuttingTest,
-    ::testing::ValuesIn(std::vector<CuttingCase>{
-        {"Even", 3000, 1000, true, true, {1000, 1000, 1000}},
-        {"ShortLast", 2500, 1000, true, true, {1000, 1000, 500}},
-        {"OneSmall", 7, 4096, true, true, {7}},
-        {"Empty", 0, 1000, true, true, {}},
-        {"NoTimeStamps", 2000, 1000, false, true, {1000, 1000}},
-        {"NoRate", 2000, 1000, true, false, {1000, 1000}},
-    }),
-    [](const ::testing::TestParamInfo<CuttingCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, SourceCuttingTest,
+                         ::testing::ValuesIn(std::vector<CuttingCase>{
+                             {"Even", 3000, 1000, true, true, {1000, 1000, 1000}},
+                             {"ShortLast", 2500, 1000, true, true, {1000, 1000, 500}},
+                             {"OneSmall", 7, 4096, true, true, {7}},
+                             {"Empty", 0, 1000, true, true, {}},
+                             {"NoTimeStamps", 2000, 1000, false, true, {1000, 1000}},
+                             {"NoRate", 2000, 1000, true, false, {1000, 1000}},
+                         }),
+                         [](const ::testing::TestParamInfo<CuttingCase>& info) {
+                           return info.param.name;
+                         });
 
 TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {
   const WAVEFORMATEX format = PcmWaveFormat(44100, 1, 8);

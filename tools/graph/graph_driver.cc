@@ -201,8 +201,8 @@ IPin* GraphDriver::PinOf(IBaseFilter* filter, int n) {
   return pin;
 }
 
-HRESULT GraphDriver::Connect(IBaseFilter* upstream, int outPin, IBaseFilter* downstream,
-                             int inPin, const AM_MEDIA_TYPE* pmt) {
+HRESULT GraphDriver::Connect(IBaseFilter* upstream, int outPin, IBaseFilter* downstream, int inPin,
+                             const AM_MEDIA_TYPE* pmt) {
   IPin* out = PinOf(upstream, outPin);
   IPin* in = PinOf(downstream, inPin);
   HRESULT hr = out != nullptr && in != nullptr ? ConnectDirect(out, in, pmt) : VFW_E_NOT_FOUND;
@@ -247,11 +247,10 @@ std::vector<IBaseFilter*> GraphDriver::DownstreamFirst() const {
     bool progress = false;
     for (std::size_t i = 0; i < filters_.size(); ++i) {
       if (placed[i]) continue;
-      const bool ready = std::all_of(downstream[i].begin(), downstream[i].end(),
-                                     [&order](IBaseFilter* f) {
-                                       return std::find(order.begin(), order.end(), f) !=
-                                              order.end();
-                                     });
+      const bool ready =
+          std::all_of(downstream[i].begin(), downstream[i].end(), [&order](IBaseFilter* f) {
+            return std::find(order.begin(), order.end(), f) != order.end();
+          });
       if (!ready) continue;
       placed[i] = true;
       order.push_back(filters_[i]);

@@ -7,9 +7,10 @@
 // events they send are recorded, and Reconnect (which a filter asks for when its other side's
 // type changed) breaks the pin's connection and makes it again, letting the two pins agree a
 // type afresh: at once when asked outside a connection, else as soon as the connection being
-// made (ConnectDirect) is complete, so that no filter's lock is held across the reconnection. The driver is a plain object on the caller's stack or heap; its COM
-// reference count is not used for its lifetime, so it must outlive its filters' membership
-// (the destructor stops the graph, and removes and releases every filter).
+// made (ConnectDirect) is complete, so that no filter's lock is held across the reconnection. The
+// driver is a plain object on the caller's stack or heap; its COM reference count is not used for
+// its lifetime, so it must outlive its filters' membership (the destructor stops the graph, and
+// removes and releases every filter).
 #ifndef QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 #define QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 
@@ -88,13 +89,13 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
 
   std::vector<IBaseFilter*> filters_;  // with references
   std::vector<std::wstring> names_;
-  IReferenceClock* clock_ = nullptr;   // with a reference
+  IReferenceClock* clock_ = nullptr;  // with a reference
   FILTER_STATE state_ = State_Stopped;
   mutable std::mutex eventsLock_;
   std::condition_variable eventsChanged_;
   std::vector<GraphEvent> events_;
   long reconnects_ = 0;
-  int connecting_ = 0;                  // depth of ConnectDirect calls under way
+  int connecting_ = 0;                    // depth of ConnectDirect calls under way
   std::vector<IPin*> pendingReconnects_;  // with references
 };
 

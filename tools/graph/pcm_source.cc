@@ -47,8 +47,7 @@ CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes) {
 class PcmSource::Pin final : public CBaseOutputPin {
  public:
   Pin(PcmSource* source, HRESULT* phr)
-      : CBaseOutputPin("pcm source pin", source, &source->lock_, phr, L"Output"),
-        source_(source) {}
+      : CBaseOutputPin("pcm source pin", source, &source->lock_, phr, L"Output"), source_(source) {}
 
   HRESULT CheckMediaType(const CMediaType* type) override {
     return *type == source_->config_.type ? S_OK : S_FALSE;

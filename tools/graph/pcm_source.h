@@ -33,10 +33,10 @@ CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes);
 WAVEFORMATEX PcmWaveFormat(DWORD samplesPerSecond, WORD channels, WORD bitsPerSample);
 
 struct PcmSourceConfig {
-  CMediaType type;             // the one type offered; usually PcmMediaType(...)
-  std::vector<BYTE> data;      // every byte to deliver
-  long bufferBytes = 4096;     // length of each buffer (>= 1)
-  long bufferCount = 4;        // buffers in the allocator the source asks for
+  CMediaType type;          // the one type offered; usually PcmMediaType(...)
+  std::vector<BYTE> data;   // every byte to deliver
+  long bufferBytes = 4096;  // length of each buffer (>= 1)
+  long bufferCount = 4;     // buffers in the allocator the source asks for
   bool timeStamps = true;
   REFERENCE_TIME firstStart = 0;
   // Bytes per second for the time stamps; 0 takes nAvgBytesPerSec of a WAVEFORMATEX format

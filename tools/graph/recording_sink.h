@@ -36,8 +36,8 @@ struct ReceivedSample {
 };
 
 struct RecordingSinkConfig {
-  bool recordData = true;       // false: keep only counts
-  bool offerAllocator = true;   // false: VFW_E_NO_ALLOCATOR
+  bool recordData = true;      // false: keep only counts
+  bool offerAllocator = true;  // false: VFW_E_NO_ALLOCATOR
   bool refuseForeignAllocator = false;
   // The connection's accepted types; null accepts every type.
   std::function<HRESULT(const CMediaType&)> accept;
@@ -93,9 +93,9 @@ class RecordingSink final : public CBaseFilter {
   mutable CCritSec lock_;
   const RecordingSinkConfig config_;
   Pin* pin_ = nullptr;
-  HANDLE eosEvent_ = nullptr;      // manual reset
-  HANDLE receivedEvent_ = nullptr; // manual reset: a Receive came
-  HANDLE stoppedEvent_ = nullptr;  // manual reset: set while stopped
+  HANDLE eosEvent_ = nullptr;       // manual reset
+  HANDLE receivedEvent_ = nullptr;  // manual reset: a Receive came
+  HANDLE stoppedEvent_ = nullptr;   // manual reset: set while stopped
   mutable std::mutex recordLock_;
   std::vector<ReceivedSample> samples_;
   long sampleCount_ = 0;
