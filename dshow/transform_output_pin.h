@@ -1,8 +1,9 @@
 // CTransformOutputPin: the output pin of a CTransformFilter.
 //
 // Its types are the filter's GetMediaType and it accepts a type when the filter's
-// CheckTransform takes the input connection's type to it; both need the input pin connected
-// (VFW_E_NOT_CONNECTED / VFW_E_TYPE_NOT_ACCEPTED otherwise). DecideBufferSize is the filter's.
+// CheckTransform takes the input connection's type to it. All of it needs the input pin
+// connected first: until then CheckConnect and GetMediaType answer E_UNEXPECTED and
+// CheckMediaType VFW_E_TYPE_NOT_ACCEPTED. DecideBufferSize is the filter's.
 // A quality message from downstream (Notify) goes to the filter's AlterQuality; when that
 // answers S_FALSE the input pin passes it on (its quality sink, else upstream).
 #ifndef QUILLFEN_DSHOW_TRANSFORM_OUTPUT_PIN_H_
