@@ -187,7 +187,14 @@ TEST_F(GraphDriverTest, FilterEventsAreRecorded) {
   ASSERT_EQ(graph.FindFilterByName(L"sink", &found), S_OK);
   EXPECT_EQ(found, static_cast<IBaseFilter*>(sink));
   found->Release();
+  FILTER_INFO info{};
+  ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
+  EXPECT_EQ(std::wstring(info.achName), L"sink");
+  EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(&graph));
+  if (info.pGraph != nullptr) info.pGraph->Release();
   ASSERT_EQ(graph.RemoveFilter(sink), S_OK);
+  ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
+  EXPECT_EQ(info.pGraph, nullptr);
   EXPECT_EQ(sink->NotifyEvent(EC_COMPLETE, 0, 0), S_OK);  // outside a graph: nobody to tell
   EXPECT_EQ(graph.Events().size(), 1u);
   sink->Release();
