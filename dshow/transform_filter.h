@@ -35,7 +35,7 @@
 //   GetMediaType(position, type)     REQUIRED: the output pin's types; VFW_S_NO_MORE_ITEMS past
 //                                    the last
 //   StartStreaming, StopStreaming    optional: S_OK (inside the receive lock)
-//   AlterQuality(q)                  optional: S_FALSE (the message goes on upstream)
+//   AlterQuality(q)                  optional: S_FALSE (the input pin passes the message on)
 //   SetMediaType(direction, type)    optional: S_OK (a pin agreed `type`)
 //   CheckConnect(direction, pin)     optional: S_OK
 //   BreakConnect(direction)          optional: S_OK
