@@ -12,16 +12,33 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
-#include <windows.h>
-#include <mmsystem.h>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <control.h>
+#include <evcode.h>
 #include <mmreg.h>
+#include <mmsystem.h>
+#include <objbase.h>
 #include <strmif.h>
+#include <uuids.h>
 #include <vfwmsgs.h>
+#include <windows.h>
 #else
-#include "platform/posix/win_types.h"
-#include "platform/posix/hresult.h"
+#include "platform/posix/com.h"
 #include "platform/posix/critical_section.h"
+#include "platform/posix/filter_interfaces.h"
+#include "platform/posix/graph_interfaces.h"
+#include "platform/posix/guid.h"
+#include "platform/posix/hresult.h"
+#include "platform/posix/kernel_objects.h"
+#include "platform/posix/media_types.h"
+#include "platform/posix/memory_interfaces.h"
+#include "platform/posix/pin_interfaces.h"
+#include "platform/posix/quality_control.h"
+#include "platform/posix/reference_clock.h"
 #include "platform/posix/timing.h"
+#include "platform/posix/win_types.h"
 #endif
 
 #endif  // QUILLFEN_PLATFORM_PLATFORM_H_

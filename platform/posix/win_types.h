@@ -19,9 +19,21 @@ using LONG_PTR = std::intptr_t;
 using ULONG_PTR = std::uintptr_t;
 using DWORD_PTR = std::uintptr_t;
 using HRESULT = std::int32_t;
+using SIZE_T = std::size_t;
+using LPDWORD = DWORD*;
 using HANDLE = void*;
 using LPVOID = void*;
+using PVOID = void*;
 using MMRESULT = UINT;
+
+// Text: 8-bit strings, and wide strings as the compiler's wchar_t so that L"" literals mean the
+// same on both builds (wchar_t is 16 bits on Windows, wider here; only the stand-in sees that).
+using CHAR = char;
+using LPSTR = char*;
+using LPCSTR = const char*;
+using WCHAR = wchar_t;
+using LPWSTR = WCHAR*;
+using LPCWSTR = const WCHAR*;
 
 // Media times in 100-ns units.
 using REFERENCE_TIME = LONGLONG;
@@ -32,6 +44,12 @@ using REFERENCE_TIME = LONGLONG;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+// Calling conventions are those of the compiler here; on 32-bit Windows they are stdcall.
+#define WINAPI
+#define STDMETHODCALLTYPE
+#define STDMETHODIMP HRESULT STDMETHODCALLTYPE
+#define STDMETHODIMP_(type) type STDMETHODCALLTYPE
 
 #define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
 #define FAILED(hr) (static_cast<HRESULT>(hr) < 0)

@@ -1,0 +1,39 @@
+#include "dshow/object_count.h"
+
+#include <atomic>
+
+namespace {
+
+std::atomic<LONG>& Objects() {
+  static std::atomic<LONG> count{0};
+  return count;
+}
+
+std::atomic<LONG>& Locks() {
+  static std::atomic<LONG> count{0};
+  return count;
+}
+
+}  // namespace
+
+LONG CModuleCounts::ObjectsActive() { return Objects().load(); }
+
+void CModuleCounts::LockServer(BOOL lock) {
+  if (lock) {
+    Locks().fetch_add(1);
+  } else {
+    Locks().fetch_sub(1);
+  }
+}
+
+LONG CModuleCounts::ServerLocks() { return Locks().load(); }
+
+void CModuleCounts::ObjectCreated() { Objects().fetch_add(1); }
+
+void CModuleCounts::ObjectDestroyed() { Objects().fetch_sub(1); }
+
+CBaseObject::CBaseObject(const char* objectName) : objectName_(objectName) {
+  CModuleCounts::ObjectCreated();
+}
+
+CBaseObject::~CBaseObject() { CModuleCounts::ObjectDestroyed(); }
