@@ -16,7 +16,9 @@ CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
 }
 
 CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
-    : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr),
+    // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
+    // with downstream instead of copied.
+    : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
       frontEnd_(log_, clock_.CaptureLink()) {}
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
