@@ -57,12 +57,14 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::Pause() {
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME tStart) {
-  CAutoLock lock(lock_);
-  start_ = tStart;
   if (IsStopped()) {
-    const HRESULT hr = Pause();  // the subclass's Pause, with its streaming start
+    // The subclass's Pause, with its streaming start; outside the lock, since a Pause may
+    // send a notice downstream.
+    const HRESULT hr = Pause();
     if (FAILED(hr)) return hr;
   }
+  CAutoLock lock(lock_);
+  start_ = tStart;
   if (State() != State_Running) {
     for (int i = 0; i < GetPinCount(); ++i) {
       CBasePin* pin = GetPin(i);

@@ -1,0 +1,185 @@
+#include "dshow/transform_filter.h"
+
+#include <new>
+
+#include "dshow/transform_input_pin.h"
+#include "dshow/transform_output_pin.h"
+
+CTransformFilter::CTransformFilter(const char* objectName, LPUNKNOWN outer, REFCLSID clsid)
+    : CBaseFilter(objectName, outer, &filterLock_, clsid) {}
+
+CTransformFilter::~CTransformFilter() {
+  delete input_;
+  delete output_;
+}
+
+int CTransformFilter::GetPinCount() { return 2; }
+
+CBasePin* CTransformFilter::GetPin(int n) {
+  if (n < 0 || n > 1) return nullptr;
+  {
+    CAutoLock lock(&filterLock_);
+    if (input_ == nullptr && !CreatePins()) return nullptr;
+  }
+  if (n == 0) return input_;
+  return output_;
+}
+
+bool CTransformFilter::CreatePins() {
+  HRESULT hr = S_OK;
+  input_ = new (std::nothrow) CTransformInputPin("transform input pin", this, &hr, L"Input");
+  if (input_ != nullptr && SUCCEEDED(hr)) {
+    output_ = new (std::nothrow) CTransformOutputPin("transform output pin", this, &hr, L"Output");
+  }
+  if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
+    delete input_;
+    delete output_;
+    input_ = nullptr;
+    output_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
+  bool sendEndOfStream = false;
+  HRESULT hr = S_OK;
+  {
+    CAutoLock lock(&filterLock_);
+    if (IsStopped()) {
+      GetPin(0);  // the pins exist from here on
+      const bool inputConnected = input_ != nullptr && input_->IsConnected();
+      const bool outputConnected = output_ != nullptr && output_->IsConnected();
+      if (!inputConnected) {
+        // Nothing will ever arrive: tell downstream once, so that it can complete.
+        sendEndOfStream = outputConnected;
+        SetState(State_Paused);
+      } else if (!outputConnected) {
+        SetState(State_Paused);
+      } else {
+        {
+          CAutoLock receive(&receiveLock_);
+          sampleSkipped_ = false;
+          hr = StartStreaming();
+        }
+        if (SUCCEEDED(hr)) hr = CBaseFilter::Pause();
+        if (FAILED(hr)) {
+          // Leave nothing half started: the pins go inactive and streaming stops again.
+          CBaseFilter::Stop();
+          CAutoLock receive(&receiveLock_);
+          StopStreaming();
+        }
+      }
+    } else {
+      hr = CBaseFilter::Pause();
+    }
+  }
+  if (sendEndOfStream) output_->DeliverEndOfStream();
+  return hr;
+}
+
+HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
+  CAutoLock lock(&filterLock_);
+  if (IsStopped()) return S_OK;
+  const bool bothConnected = input_ != nullptr && input_->IsConnected() && output_ != nullptr &&
+                             output_->IsConnected();
+  if (!bothConnected) {
+    SetState(State_Stopped);
+    return S_OK;
+  }
+  // Decommitting first releases a streaming thread that waits for a buffer; the receive lock
+  // then waits for a Receive still inside the filter.
+  input_->Inactive();
+  output_->Inactive();
+  SetState(State_Stopped);  // a Receive arriving from now on is refused at once
+  CAutoLock receive(&receiveLock_);
+  return StopStreaming();
+}
+
+HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }
+
+HRESULT CTransformFilter::StartStreaming() { return S_OK; }
+
+HRESULT CTransformFilter::StopStreaming() { return S_OK; }
+
+HRESULT CTransformFilter::AlterQuality(Quality) { return S_FALSE; }
+
+HRESULT CTransformFilter::SetMediaType(PIN_DIRECTION, const CMediaType*) { return S_OK; }
+
+HRESULT CTransformFilter::CheckConnect(PIN_DIRECTION, IPin*) { return S_OK; }
+
+HRESULT CTransformFilter::BreakConnect(PIN_DIRECTION) { return S_OK; }
+
+HRESULT CTransformFilter::CompleteConnect(PIN_DIRECTION, IPin*) { return S_OK; }
+
+IMediaSample* CTransformFilter::InitializeOutputSample(IMediaSample* source, HRESULT* phr) {
+  IMediaSample* out = nullptr;
+  *phr = output_->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
+  if (FAILED(*phr)) return nullptr;
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  const HRESULT times = source->GetTime(&start, &stop);
+  if (times == S_OK) {
+    out->SetTime(&start, &stop);
+  } else if (times == VFW_S_NO_STOP_TIME) {
+    out->SetTime(&start, nullptr);
+  } else {
+    out->SetTime(nullptr, nullptr);
+  }
+  LONGLONG mediaStart = 0;
+  LONGLONG mediaStop = 0;
+  if (source->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
+    out->SetMediaTime(&mediaStart, &mediaStop);
+  } else {
+    out->SetMediaTime(nullptr, nullptr);
+  }
+  out->SetSyncPoint(source->IsSyncPoint() == S_OK);
+  out->SetPreroll(source->IsPreroll() == S_OK);
+  out->SetDiscontinuity(sampleSkipped_ || source->IsDiscontinuity() == S_OK);
+  sampleSkipped_ = false;
+  *phr = S_OK;
+  return out;
+}
+
+HRESULT CTransformFilter::Receive(IMediaSample* pSample) {
+  HRESULT hr = S_OK;
+  IMediaSample* out = InitializeOutputSample(pSample, &hr);
+  if (out == nullptr) return hr;
+  hr = Transform(pSample, out);
+  if (hr == S_OK) {
+    hr = output_->Deliver(out);
+  } else if (hr == S_FALSE) {
+    sampleSkipped_ = true;
+    hr = S_OK;
+  } else {
+    AbortStream(hr);
+  }
+  out->Release();
+  return hr;
+}
+
+void CTransformFilter::AbortStream(HRESULT hr) {
+  NotifyEvent(EC_ERRORABORT, static_cast<LONG_PTR>(hr), 0);
+  if (output_ != nullptr) output_->DeliverEndOfStream();
+  if (input_ != nullptr) input_->SetRunTimeError();
+}
+
+HRESULT CTransformFilter::EndOfStream() {
+  if (output_ == nullptr || !output_->IsConnected()) return S_OK;
+  return output_->DeliverEndOfStream();
+}
+
+HRESULT CTransformFilter::BeginFlush() {
+  if (output_ == nullptr || !output_->IsConnected()) return S_OK;
+  return output_->DeliverBeginFlush();
+}
+
+HRESULT CTransformFilter::EndFlush() {
+  if (output_ == nullptr || !output_->IsConnected()) return S_OK;
+  return output_->DeliverEndFlush();
+}
+
+HRESULT CTransformFilter::NewSegment(REFERENCE_TIME tStart, REFERENCE_TIME tStop, double dRate) {
+  if (output_ == nullptr || !output_->IsConnected()) return S_OK;
+  return output_->DeliverNewSegment(tStart, tStop, dRate);
+}
