@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
-#include "filter_test_support.h"
+#include "filter_graph_fixture.h"
 
 namespace filter_test {
 namespace {
