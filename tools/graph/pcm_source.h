@@ -48,8 +48,6 @@ class PcmSource final : public CBaseFilter {
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override;
-  HRESULT STDMETHODCALLTYPE Stop() override;
-  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME tStart) override;
 
   IPin* OutputPin();
   // Waits until the thread has delivered everything and sent end of stream. False on timeout.
@@ -65,7 +63,7 @@ class PcmSource final : public CBaseFilter {
   PcmSource(PcmSourceConfig config, HRESULT* phr);
 
   HRESULT StartThread();  // filter lock held
-  void StopThread();      // filter lock held
+  void StopThread();      // filter lock held, allocator decommitted
   static DWORD WINAPI ThreadMain(LPVOID self);
   void Stream();
   bool WaitForRun();  // false when stopping

@@ -5,7 +5,8 @@
 // `offered` (none by default). Allocator behaviour is configurable so that tests can meet the
 // downstream pins of a real graph: offer an allocator of its own (the default), offer none
 // (GetAllocator VFW_E_NO_ALLOCATOR, GetAllocatorRequirements E_NOTIMPL, as some renderers do),
-// and refuse any allocator that is not its own (forcing an upstream in-place filter to copy).
+// and refuse any allocator that is not its own (forcing an upstream in-place filter to copy;
+// this needs offerAllocator).
 // SendQuality sends a quality message upstream, as a renderer that runs late would.
 #ifndef QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_
 #define QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_
@@ -83,8 +84,9 @@ class RecordingSink final : public CBaseFilter {
   class Pin;
   friend class Pin;
   RecordingSink(RecordingSinkConfig config, HRESULT* phr);
+  void Record(IMediaSample* sample);  // on the streaming thread
 
-  CCritSec lock_;
+  mutable CCritSec lock_;
   const RecordingSinkConfig config_;
   Pin* pin_ = nullptr;
   HANDLE eosEvent_ = nullptr;  // manual reset

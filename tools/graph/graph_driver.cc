@@ -1,0 +1,318 @@
+#include "tools/graph/graph_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cwchar>
+
+namespace {
+
+// Every pin of `filter`, each with a reference.
+std::vector<IPin*> PinsOf(IBaseFilter* filter) {
+  std::vector<IPin*> pins;
+  IEnumPins* pinEnum = nullptr;
+  if (FAILED(filter->EnumPins(&pinEnum)) || pinEnum == nullptr) return pins;
+  IPin* pin = nullptr;
+  ULONG fetched = 0;
+  while (pinEnum->Next(1, &pin, &fetched) == S_OK && fetched == 1) pins.push_back(pin);
+  pinEnum->Release();
+  return pins;
+}
+
+void ReleaseAll(std::vector<IPin*>& pins) {
+  for (IPin* pin : pins) pin->Release();
+  pins.clear();
+}
+
+// The filter of `pin`, without a reference (compare only).
+IBaseFilter* FilterOf(IPin* pin) {
+  PIN_INFO info{};
+  if (FAILED(pin->QueryPinInfo(&info))) return nullptr;
+  if (info.pFilter != nullptr) info.pFilter->Release();
+  return info.pFilter;
+}
+
+// Breaks every connection of `filter`'s pins, both sides.
+void DisconnectAll(IBaseFilter* filter) {
+  std::vector<IPin*> pins = PinsOf(filter);
+  for (IPin* pin : pins) {
+    IPin* peer = nullptr;
+    if (SUCCEEDED(pin->ConnectedTo(&peer)) && peer != nullptr) {
+      peer->Disconnect();
+      peer->Release();
+    }
+    pin->Disconnect();
+  }
+  ReleaseAll(pins);
+}
+
+}  // namespace
+
+GraphDriver::~GraphDriver() {
+  Stop();
+  for (IBaseFilter* filter : filters_) DisconnectAll(filter);
+  for (IBaseFilter* filter : filters_) {
+    filter->JoinFilterGraph(nullptr, nullptr);
+    filter->Release();
+  }
+  filters_.clear();
+  if (clock_ != nullptr) clock_->Release();
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::QueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IUnknown || riid == IID_IFilterGraph) {
+    *ppv = static_cast<IFilterGraph*>(this);
+  } else if (riid == IID_IMediaEventSink) {
+    *ppv = static_cast<IMediaEventSink*>(this);
+  } else {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE GraphDriver::AddRef() { return 2; }
+
+ULONG STDMETHODCALLTYPE GraphDriver::Release() { return 1; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
+  if (pFilter == nullptr) return E_POINTER;
+  if (std::find(filters_.begin(), filters_.end(), pFilter) != filters_.end()) return E_INVALIDARG;
+  const std::wstring name = pName != nullptr ? pName : L"";
+  HRESULT hr = pFilter->JoinFilterGraph(this, name.c_str());
+  if (FAILED(hr)) return hr;
+  if (clock_ != nullptr) {
+    hr = pFilter->SetSyncSource(clock_);
+    if (FAILED(hr)) {
+      pFilter->JoinFilterGraph(nullptr, nullptr);
+      return hr;
+    }
+  }
+  pFilter->AddRef();
+  filters_.push_back(pFilter);
+  names_.push_back(name);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::RemoveFilter(IBaseFilter* pFilter) {
+  const auto it = std::find(filters_.begin(), filters_.end(), pFilter);
+  if (it == filters_.end()) return VFW_E_NOT_FOUND;
+  pFilter->Stop();
+  DisconnectAll(pFilter);
+  pFilter->JoinFilterGraph(nullptr, nullptr);
+  names_.erase(names_.begin() + (it - filters_.begin()));
+  filters_.erase(it);
+  pFilter->Release();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::EnumFilters(IEnumFilters** ppEnum) {
+  if (ppEnum != nullptr) *ppEnum = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::FindFilterByName(LPCWSTR pName, IBaseFilter** ppFilter) {
+  if (pName == nullptr || ppFilter == nullptr) return E_POINTER;
+  *ppFilter = nullptr;
+  for (std::size_t i = 0; i < filters_.size(); ++i) {
+    if (names_[i] == pName) {
+      *ppFilter = filters_[i];
+      filters_[i]->AddRef();
+      return S_OK;
+    }
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::ConnectDirect(IPin* ppinOut, IPin* ppinIn,
+                                                     const AM_MEDIA_TYPE* pmt) {
+  if (ppinOut == nullptr || ppinIn == nullptr) return E_POINTER;
+  return ppinOut->Connect(ppinIn, pmt);
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::Reconnect(IPin* ppin) {
+  if (ppin == nullptr) return E_POINTER;
+  IPin* peer = nullptr;
+  if (FAILED(ppin->ConnectedTo(&peer)) || peer == nullptr) return VFW_E_NOT_CONNECTED;
+  PIN_DIRECTION direction = PINDIR_INPUT;
+  ppin->QueryDirection(&direction);
+  IPin* output = direction == PINDIR_OUTPUT ? ppin : peer;
+  IPin* input = direction == PINDIR_OUTPUT ? peer : ppin;
+  output->AddRef();
+  input->AddRef();
+  peer->Release();
+  HRESULT hr = input->Disconnect();
+  if (SUCCEEDED(hr)) hr = output->Disconnect();
+  if (SUCCEEDED(hr)) hr = output->Connect(input, nullptr);
+  output->Release();
+  input->Release();
+  std::lock_guard<std::mutex> guard(eventsLock_);
+  ++reconnects_;
+  return hr;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::Disconnect(IPin* ppin) {
+  if (ppin == nullptr) return E_POINTER;
+  return ppin->Disconnect();
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::SetDefaultSyncSource() { return SetSyncSource(nullptr); }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::Notify(long EventCode, LONG_PTR EventParam1,
+                                              LONG_PTR EventParam2) {
+  {
+    std::lock_guard<std::mutex> guard(eventsLock_);
+    events_.push_back({EventCode, EventParam1, EventParam2});
+  }
+  eventsChanged_.notify_all();
+  return S_OK;
+}
+
+IPin* GraphDriver::PinOf(IBaseFilter* filter, int n) {
+  if (filter == nullptr || n < 0) return nullptr;
+  std::vector<IPin*> pins = PinsOf(filter);
+  IPin* pin = nullptr;
+  if (static_cast<std::size_t>(n) < pins.size()) {
+    pin = pins[static_cast<std::size_t>(n)];
+    pin->AddRef();
+  }
+  ReleaseAll(pins);
+  return pin;
+}
+
+HRESULT GraphDriver::Connect(IBaseFilter* upstream, int outPin, IBaseFilter* downstream,
+                             int inPin, const AM_MEDIA_TYPE* pmt) {
+  IPin* out = PinOf(upstream, outPin);
+  IPin* in = PinOf(downstream, inPin);
+  HRESULT hr = out != nullptr && in != nullptr ? ConnectDirect(out, in, pmt) : VFW_E_NOT_FOUND;
+  if (out != nullptr) out->Release();
+  if (in != nullptr) in->Release();
+  return hr;
+}
+
+HRESULT GraphDriver::SetSyncSource(IReferenceClock* clock) {
+  if (clock != nullptr) clock->AddRef();
+  if (clock_ != nullptr) clock_->Release();
+  clock_ = clock;
+  HRESULT result = S_OK;
+  for (IBaseFilter* filter : filters_) {
+    const HRESULT hr = filter->SetSyncSource(clock);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  return result;
+}
+
+std::vector<IBaseFilter*> GraphDriver::DownstreamFirst() const {
+  // The filters each filter delivers to.
+  std::vector<std::vector<IBaseFilter*>> downstream(filters_.size());
+  for (std::size_t i = 0; i < filters_.size(); ++i) {
+    std::vector<IPin*> pins = PinsOf(filters_[i]);
+    for (IPin* pin : pins) {
+      PIN_DIRECTION direction = PINDIR_INPUT;
+      IPin* peer = nullptr;
+      if (FAILED(pin->QueryDirection(&direction)) || direction != PINDIR_OUTPUT) continue;
+      if (FAILED(pin->ConnectedTo(&peer)) || peer == nullptr) continue;
+      IBaseFilter* next = FilterOf(peer);
+      peer->Release();
+      if (std::find(filters_.begin(), filters_.end(), next) != filters_.end()) {
+        downstream[i].push_back(next);
+      }
+    }
+    ReleaseAll(pins);
+  }
+  std::vector<IBaseFilter*> order;
+  std::vector<bool> placed(filters_.size(), false);
+  while (order.size() < filters_.size()) {
+    bool progress = false;
+    for (std::size_t i = 0; i < filters_.size(); ++i) {
+      if (placed[i]) continue;
+      const bool ready = std::all_of(downstream[i].begin(), downstream[i].end(),
+                                     [&order](IBaseFilter* f) {
+                                       return std::find(order.begin(), order.end(), f) !=
+                                              order.end();
+                                     });
+      if (!ready) continue;
+      placed[i] = true;
+      order.push_back(filters_[i]);
+      progress = true;
+    }
+    if (!progress) {
+      // A cycle: take the rest in the order they were added.
+      for (std::size_t i = 0; i < filters_.size(); ++i) {
+        if (!placed[i]) order.push_back(filters_[i]);
+      }
+      break;
+    }
+  }
+  return order;
+}
+
+HRESULT GraphDriver::Stop() {
+  HRESULT result = S_OK;
+  for (IBaseFilter* filter : DownstreamFirst()) {
+    const HRESULT hr = filter->Stop();
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  state_ = State_Stopped;
+  return result;
+}
+
+HRESULT GraphDriver::Pause() {
+  HRESULT result = S_OK;
+  for (IBaseFilter* filter : DownstreamFirst()) {
+    const HRESULT hr = filter->Pause();
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  state_ = State_Paused;
+  return result;
+}
+
+HRESULT GraphDriver::Run() {
+  REFERENCE_TIME start = 0;
+  if (clock_ != nullptr) clock_->GetTime(&start);
+  return Run(start);
+}
+
+HRESULT GraphDriver::Run(REFERENCE_TIME start) {
+  HRESULT result = S_OK;
+  if (state_ == State_Stopped) result = Pause();
+  for (IBaseFilter* filter : DownstreamFirst()) {
+    const HRESULT hr = filter->Run(start);
+    if (FAILED(hr) && SUCCEEDED(result)) result = hr;
+  }
+  state_ = State_Running;
+  return result;
+}
+
+HRESULT GraphDriver::SendQualityUpstream(IPin* inputPin, Quality q) {
+  if (inputPin == nullptr) return E_POINTER;
+  IPin* upstream = nullptr;
+  if (FAILED(inputPin->ConnectedTo(&upstream)) || upstream == nullptr) {
+    return VFW_E_NOT_CONNECTED;
+  }
+  IQualityControl* control = nullptr;
+  HRESULT hr = upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&control));
+  upstream->Release();
+  if (FAILED(hr) || control == nullptr) return E_NOINTERFACE;
+  hr = control->Notify(FilterOf(inputPin), q);
+  control->Release();
+  return hr;
+}
+
+std::vector<GraphEvent> GraphDriver::Events() const {
+  std::lock_guard<std::mutex> guard(eventsLock_);
+  return events_;
+}
+
+bool GraphDriver::WaitForEvent(long code, DWORD milliseconds) {
+  std::unique_lock<std::mutex> guard(eventsLock_);
+  return eventsChanged_.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] {
+    return std::any_of(events_.begin(), events_.end(),
+                       [code](const GraphEvent& e) { return e.code == code; });
+  });
+}
+
+long GraphDriver::ReconnectCount() const {
+  std::lock_guard<std::mutex> guard(eventsLock_);
+  return reconnects_;
+}

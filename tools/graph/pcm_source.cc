@@ -1,0 +1,215 @@
+#include "tools/graph/pcm_source.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace {
+
+constexpr LONGLONG kUnitsPerSecond = 10000000;
+
+}  // namespace
+
+WAVEFORMATEX PcmWaveFormat(DWORD samplesPerSecond, WORD channels, WORD bitsPerSample) {
+  WAVEFORMATEX format{};
+  format.wFormatTag = WAVE_FORMAT_PCM;
+  format.nChannels = channels;
+  format.nSamplesPerSec = samplesPerSecond;
+  format.wBitsPerSample = bitsPerSample;
+  format.nBlockAlign = static_cast<WORD>(channels * ((bitsPerSample + 7) / 8));
+  format.nAvgBytesPerSec = samplesPerSecond * format.nBlockAlign;
+  format.cbSize = 0;
+  return format;
+}
+
+CMediaType PcmMediaType(const WAVEFORMATEX& format) {
+  CMediaType type;
+  type.SetType(&MEDIATYPE_Audio);
+  type.SetSubtype(&MEDIASUBTYPE_PCM);
+  type.SetFormatType(&FORMAT_WaveFormatEx);
+  type.SetTemporalCompression(FALSE);
+  type.SetSampleSize(format.nBlockAlign);
+  WAVEFORMATEX block = format;
+  block.cbSize = 0;
+  type.SetFormat(reinterpret_cast<const BYTE*>(&block), sizeof block);
+  return type;
+}
+
+// The source's one output pin: offers and accepts only the configured type.
+class PcmSource::Pin final : public CBaseOutputPin {
+ public:
+  Pin(PcmSource* source, HRESULT* phr)
+      : CBaseOutputPin("pcm source pin", source, &source->lock_, phr, L"Output"),
+        source_(source) {}
+
+  HRESULT CheckMediaType(const CMediaType* type) override {
+    return *type == source_->config_.type ? S_OK : S_FALSE;
+  }
+  HRESULT GetMediaType(int position, CMediaType* type) override {
+    if (position < 0) return E_INVALIDARG;
+    if (position > 0) return VFW_S_NO_MORE_ITEMS;
+    *type = source_->config_.type;
+    return type->IsValid() ? S_OK : E_OUTOFMEMORY;
+  }
+  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override {
+    ALLOCATOR_PROPERTIES request = *pProp;
+    request.cBuffers = std::max(request.cBuffers, source_->config_.bufferCount);
+    request.cbBuffer = std::max(request.cbBuffer, source_->config_.bufferBytes);
+    request.cbAlign = std::max(request.cbAlign, 1L);
+    request.cbPrefix = std::max(request.cbPrefix, 0L);
+    ALLOCATOR_PROPERTIES actual{0, 0, 0, 0};
+    const HRESULT hr = pAlloc->SetProperties(&request, &actual);
+    if (FAILED(hr)) return hr;
+    return actual.cbBuffer >= source_->config_.bufferBytes ? S_OK : E_FAIL;
+  }
+  HRESULT Active() override {
+    const HRESULT hr = CBaseOutputPin::Active();
+    if (FAILED(hr)) return hr;
+    return source_->StartThread();
+  }
+  HRESULT Inactive() override {
+    InterlockedIncrement(&source_->stopping_);
+    if (source_->runEvent_ != nullptr) SetEvent(source_->runEvent_);
+    const HRESULT hr = CBaseOutputPin::Inactive();  // ends a wait for a buffer
+    source_->StopThread();
+    return hr;
+  }
+  HRESULT Run(REFERENCE_TIME) override {
+    if (source_->runEvent_ != nullptr) SetEvent(source_->runEvent_);
+    return S_OK;
+  }
+
+ private:
+  PcmSource* const source_;
+};
+
+PcmSource* PcmSource::Create(PcmSourceConfig config, HRESULT* phr) {
+  HRESULT hr = S_OK;
+  if (config.bufferBytes < 1 || config.bufferCount < 1) hr = E_INVALIDARG;
+  PcmSource* source = nullptr;
+  if (SUCCEEDED(hr)) {
+    source = new (std::nothrow) PcmSource(std::move(config), &hr);
+    if (source == nullptr) hr = E_OUTOFMEMORY;
+  }
+  if (source != nullptr && FAILED(hr)) {
+    delete source;
+    source = nullptr;
+  }
+  if (source != nullptr) source->NonDelegatingAddRef();
+  if (phr != nullptr) *phr = hr;
+  return source;
+}
+
+PcmSource::PcmSource(PcmSourceConfig config, HRESULT* phr)
+    : CBaseFilter("pcm source", nullptr, &lock_, CLSID_NULL), config_(std::move(config)) {
+  pin_ = new (std::nothrow) Pin(this, phr);
+  runEvent_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  doneEvent_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  if (pin_ == nullptr || runEvent_ == nullptr || doneEvent_ == nullptr) *phr = E_OUTOFMEMORY;
+}
+
+PcmSource::~PcmSource() {
+  StopThread();
+  delete pin_;
+  if (runEvent_ != nullptr) CloseHandle(runEvent_);
+  if (doneEvent_ != nullptr) CloseHandle(doneEvent_);
+}
+
+CBasePin* PcmSource::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
+
+IPin* PcmSource::OutputPin() { return pin_; }
+
+HRESULT PcmSource::StartThread() {
+  if (thread_ != nullptr) return S_OK;
+  stopping_ = 0;
+  ResetEvent(runEvent_);
+  ResetEvent(doneEvent_);
+  {
+    std::lock_guard<std::mutex> guard(resultsLock_);
+    results_.clear();
+    delivered_.clear();
+  }
+  thread_ = CreateThread(nullptr, 0, &PcmSource::ThreadMain, this, 0, nullptr);
+  return thread_ != nullptr ? S_OK : E_OUTOFMEMORY;
+}
+
+void PcmSource::StopThread() {
+  if (thread_ == nullptr) return;
+  InterlockedIncrement(&stopping_);
+  SetEvent(runEvent_);
+  WaitForSingleObject(thread_, INFINITE);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+}
+
+DWORD WINAPI PcmSource::ThreadMain(LPVOID self) {
+  static_cast<PcmSource*>(self)->Stream();
+  return 0;
+}
+
+bool PcmSource::WaitForRun() {
+  if (!config_.deliverWhilePaused) WaitForSingleObject(runEvent_, INFINITE);
+  return stopping_ == 0;
+}
+
+void PcmSource::Stream() {
+  if (!WaitForRun()) return;
+  DWORD rate = config_.bytesPerSecond;
+  if (rate == 0 && config_.type.formattype == FORMAT_WaveFormatEx &&
+      config_.type.FormatLength() >= 16) {
+    rate = reinterpret_cast<const WAVEFORMATEX*>(config_.type.Format())->nAvgBytesPerSec;
+  }
+  const std::size_t total = config_.data.size();
+  std::size_t offset = 0;
+  while (offset < total && stopping_ == 0) {
+    IMediaSample* sample = nullptr;
+    HRESULT hr = pin_->GetDeliveryBuffer(&sample, nullptr, nullptr, 0);
+    if (FAILED(hr)) {
+      std::lock_guard<std::mutex> guard(resultsLock_);
+      results_.push_back(hr);
+      break;
+    }
+    const std::size_t length =
+        std::min<std::size_t>(total - offset, static_cast<std::size_t>(config_.bufferBytes));
+    BYTE* buffer = nullptr;
+    sample->GetPointer(&buffer);
+    std::memcpy(buffer, config_.data.data() + offset, length);
+    sample->SetActualDataLength(static_cast<long>(length));
+    if (config_.timeStamps && rate != 0) {
+      REFERENCE_TIME start =
+          config_.firstStart + static_cast<LONGLONG>(offset) * kUnitsPerSecond / rate;
+      REFERENCE_TIME stop =
+          config_.firstStart + static_cast<LONGLONG>(offset + length) * kUnitsPerSecond / rate;
+      sample->SetTime(&start, &stop);
+    } else {
+      sample->SetTime(nullptr, nullptr);
+    }
+    sample->SetSyncPoint(TRUE);
+    sample->SetDiscontinuity(offset == 0 ? TRUE : FALSE);
+    hr = pin_->Deliver(sample);
+    {
+      std::lock_guard<std::mutex> guard(resultsLock_);
+      results_.push_back(hr);
+      delivered_.push_back(sample);
+    }
+    sample->Release();
+    offset += length;
+  }
+  if (stopping_ == 0) pin_->DeliverEndOfStream();
+  SetEvent(doneEvent_);
+}
+
+bool PcmSource::WaitUntilDone(DWORD milliseconds) {
+  return WaitForSingleObject(doneEvent_, milliseconds) == WAIT_OBJECT_0;
+}
+
+std::vector<HRESULT> PcmSource::DeliveryResults() const {
+  std::lock_guard<std::mutex> guard(resultsLock_);
+  return results_;
+}
+
+std::vector<IMediaSample*> PcmSource::DeliveredSamples() const {
+  std::lock_guard<std::mutex> guard(resultsLock_);
+  return delivered_;
+}
