@@ -52,7 +52,9 @@ class FilterGraph {
   explicit FilterGraph(PcmSourceConfig config, bool connectOutput = true,
                        const std::string& logPath = "") {
     HRESULT hr = S_OK;
-    if (!logPath.empty()) EXPECT_EQ(filter_.AttachLog(logPath), S_OK);
+    if (!logPath.empty()) {
+      EXPECT_EQ(filter_.AttachLog(logPath), S_OK);
+    }
     source_ = PcmSource::Create(std::move(config), &hr);
     EXPECT_EQ(hr, S_OK);
     sink_ = RecordingSink::Create(RecordingSinkConfig{}, &hr);
@@ -61,7 +63,9 @@ class FilterGraph {
     EXPECT_EQ(driver_.AddFilter(filter_.base(), L"DVD Quillfen"), S_OK);
     EXPECT_EQ(driver_.AddFilter(sink_, L"Recording sink"), S_OK);
     EXPECT_EQ(driver_.Connect(source_, 0, filter_.base(), 0), S_OK);
-    if (connectOutput) EXPECT_EQ(driver_.Connect(filter_.base(), 1, sink_, 0), S_OK);
+    if (connectOutput) {
+      EXPECT_EQ(driver_.Connect(filter_.base(), 1, sink_, 0), S_OK);
+    }
   }
   ~FilterGraph() {
     driver_.Stop();

@@ -72,8 +72,11 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
     const std::string file = ReadFile(dir.File("capture.wav"));
     ASSERT_GE(file.size(), 44u);
     // Buffers without time stamps are never captured.
-    if (!c.timeStamps) EXPECT_EQ(Le32At(file, 40), 0u);
-    if (c.timeStamps && c.captureMode == kCaptureWav48) EXPECT_EQ(Le32At(file, 40), audio.size());
+    if (!c.timeStamps) {
+      EXPECT_EQ(Le32At(file, 40), 0u);
+    } else if (c.captureMode == kCaptureWav48) {
+      EXPECT_EQ(Le32At(file, 40), audio.size());
+    }
   }
   const std::string log = ReadFile(dir.File("log.txt"));
   EXPECT_EQ(CountOf(log, c.timeStamps ? "Frame: Start:" : "Frame: No Times\n"), 11);
