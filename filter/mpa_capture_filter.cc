@@ -26,8 +26,7 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
 // delete the pins after them.
 CMpaCaptureFilter::~CMpaCaptureFilter() = default;
 
-HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid,
-                                                                         void** ppv) {
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
   if (riid == IID_IMediaEventSink) {
     log_.Write("Get Media event sink interface\n");

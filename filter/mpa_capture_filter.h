@@ -40,8 +40,8 @@
 #include "platform/platform.h"
 
 // {6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}
-inline constexpr CLSID CLSID_QuillfenFilter{0x6F1D2A30, 0x58B4, 0x4C7E,
-                                            {0x9A, 0x21, 0x3D, 0x5E, 0x7B, 0x90, 0xC4, 0xF8}};
+inline constexpr CLSID CLSID_QuillfenFilter{
+    0x6F1D2A30, 0x58B4, 0x4C7E, {0x9A, 0x21, 0x3D, 0x5E, 0x7B, 0x90, 0xC4, 0xF8}};
 
 class CMpaCaptureFilter : public CTransInPlaceFilter,
                           public IMediaEventSink,

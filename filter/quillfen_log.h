@@ -17,8 +17,8 @@
 #include "platform/platform.h"
 
 // {B3E27C51-0F4A-4D8B-A6C2-71D95E4F0A13}
-inline constexpr IID IID_IQuillfenLog{0xB3E27C51, 0x0F4A, 0x4D8B,
-                                      {0xA6, 0xC2, 0x71, 0xD9, 0x5E, 0x4F, 0x0A, 0x13}};
+inline constexpr IID IID_IQuillfenLog{
+    0xB3E27C51, 0x0F4A, 0x4D8B, {0xA6, 0xC2, 0x71, 0xD9, 0x5E, 0x4F, 0x0A, 0x13}};
 
 struct IQuillfenLog : public IUnknown {
   // Creates (or truncates) the text file at `path`, an 8-bit zero-terminated path, and makes it

@@ -35,8 +35,8 @@ class SlavedClock {
   HRESULT GetTime(REFERENCE_TIME* pTime);
   HRESULT AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent,
                      DWORD_PTR* pdwAdviseCookie);
-  HRESULT AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,
-                         HSEMAPHORE hSemaphore, DWORD_PTR* pdwAdviseCookie);
+  HRESULT AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime, HSEMAPHORE hSemaphore,
+                         DWORD_PTR* pdwAdviseCookie);
   HRESULT Unadvise(DWORD_PTR dwAdviseCookie);
 
  private:

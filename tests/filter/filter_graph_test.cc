@@ -27,15 +27,15 @@ void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audi
     const std::size_t offset = i * kBufferBytes;
     const std::size_t length = std::min<std::size_t>(kBufferBytes, audio.size() - offset);
     EXPECT_EQ(samples[i].length, static_cast<long>(length));
-    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(),
-                           audio.begin() + offset, audio.begin() + offset + length) &&
+    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(), audio.begin() + offset,
+                           audio.begin() + offset + length) &&
                 samples[i].data.size() == length);
     if (timeStamps) {
       EXPECT_EQ(samples[i].timeResult, S_OK);
       const REFERENCE_TIME start = 15000000 + static_cast<REFERENCE_TIME>(i) * kBufferTime;
       EXPECT_EQ(samples[i].start, start);
-      EXPECT_EQ(samples[i].stop, start + static_cast<REFERENCE_TIME>(length) * kBufferTime /
-                                             kBufferBytes);
+      EXPECT_EQ(samples[i].stop,
+                start + static_cast<REFERENCE_TIME>(length) * kBufferTime / kBufferBytes);
     } else {
       EXPECT_EQ(samples[i].timeResult, VFW_E_SAMPLE_TIME_NOT_SET);
     }
@@ -82,13 +82,13 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
   EXPECT_EQ(CountOf(log, c.timeStamps ? "Frame: Start:" : "Frame: No Times\n"), 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PassThrough,
-    ::testing::Values(PassCase{"NoCapture", true, -1}, PassCase{"NoCaptureNoTimes", false, -1},
-                      PassCase{"Wav48", true, kCaptureWav48},
-                      PassCase{"Wav48NoTimes", false, kCaptureWav48},
-                      PassCase{"Wav44", true, kCaptureWav44}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PassThrough,
+                         ::testing::Values(PassCase{"NoCapture", true, -1},
+                                           PassCase{"NoCaptureNoTimes", false, -1},
+                                           PassCase{"Wav48", true, kCaptureWav48},
+                                           PassCase{"Wav48NoTimes", false, kCaptureWav48},
+                                           PassCase{"Wav44", true, kCaptureWav44}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Captures what the sink received by driving a capture front end directly, and returns the
 // file it wrote.
@@ -136,7 +136,8 @@ TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
   EXPECT_EQ(firstStart, 15000000);
 
   const std::string viaGraph = ReadFile(path.data());
-  const std::string direct = CaptureDirectly(graph.sink()->Samples(), GetParam(), dir.File("direct.mp2"));
+  const std::string direct =
+      CaptureDirectly(graph.sink()->Samples(), GetParam(), dir.File("direct.mp2"));
   ASSERT_GT(viaGraph.size(), 44u);
   EXPECT_EQ(viaGraph.size(), direct.size());
   EXPECT_TRUE(viaGraph == direct);
@@ -213,13 +214,12 @@ TEST_P(InputConnection, NeedsAWaveFormatBlockOfEighteenBytes) {
   source->Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Blocks, InputConnection,
-    ::testing::Values(ConnectCase{"Eighteen", 18, true, S_OK},
-                      ConnectCase{"WithExtraBytes", 22, true, S_OK},
-                      ConnectCase{"Sixteen", 16, true, E_INVALIDARG},
-                      ConnectCase{"OtherFormatType", 18, false, E_INVALIDARG}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Blocks, InputConnection,
+                         ::testing::Values(ConnectCase{"Eighteen", 18, true, S_OK},
+                                           ConnectCase{"WithExtraBytes", 22, true, S_OK},
+                                           ConnectCase{"Sixteen", 16, true, E_INVALIDARG},
+                                           ConnectCase{"OtherFormatType", 18, false, E_INVALIDARG}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
   NoSleep noSleep;

@@ -37,9 +37,8 @@ TEST(FilterInterfaces, QualityControlIsNotAnswered) {
 TEST(FilterInterfaces, AllInterfacesShareOneIdentity) {
   FilterRef filter;
   IUnknown* identity = filter.Query<IUnknown>(IID_IUnknown);
-  const IID iids[] = {IID_IBaseFilter, IID_IMediaFilter,    IID_IPersist,
-                      IID_IAMovieSetup, IID_IMediaEventSink, IID_IReferenceClock,
-                      IID_IQuillfenLog};
+  const IID iids[] = {IID_IBaseFilter,     IID_IMediaFilter,    IID_IPersist,    IID_IAMovieSetup,
+                      IID_IMediaEventSink, IID_IReferenceClock, IID_IQuillfenLog};
   for (const IID& iid : iids) {
     IUnknown* object = filter.Query<IUnknown>(iid);
     IUnknown* back = nullptr;
@@ -108,8 +107,8 @@ TEST(FilterAggregation, InterfacesPassTheirCallsToTheOuterObject) {
   outer.inner = object->NonDelegatingUnknown();
   outer.inner->AddRef();
 
-  const IID iids[] = {IID_IBaseFilter, IID_IAMovieSetup, IID_IMediaEventSink,
-                      IID_IReferenceClock, IID_IQuillfenLog};
+  const IID iids[] = {IID_IBaseFilter, IID_IAMovieSetup, IID_IMediaEventSink, IID_IReferenceClock,
+                      IID_IQuillfenLog};
   for (const IID& iid : iids) {
     IUnknown* itf = nullptr;
     ASSERT_EQ(outer.inner->QueryInterface(iid, reinterpret_cast<void**>(&itf)), S_OK);
@@ -163,13 +162,13 @@ TEST_P(AttachLogPaths, AnswersAndWhatIsLoggedAfter) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paths, AttachLogPaths,
-    ::testing::Values(LogPathCase{"NewFile", "<dir>/second.txt", S_OK},
-                      LogPathCase{"MissingDirectory", "<dir>/missing/log.txt", E_FAIL},
-                      LogPathCase{"Empty", "", E_INVALIDARG},
-                      LogPathCase{"Null", nullptr, E_POINTER}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Paths, AttachLogPaths,
+                         ::testing::Values(LogPathCase{"NewFile", "<dir>/second.txt", S_OK},
+                                           LogPathCase{"MissingDirectory", "<dir>/missing/log.txt",
+                                                       E_FAIL},
+                                           LogPathCase{"Empty", "", E_INVALIDARG},
+                                           LogPathCase{"Null", nullptr, E_POINTER}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterLifetime, ClockAnswersNotImplementedForNow) {
   FilterRef filter;

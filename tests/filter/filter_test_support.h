@@ -104,8 +104,8 @@ class FilterRef {
     EXPECT_EQ(hr, S_OK);
     EXPECT_NE(object, nullptr);
     filter_ = static_cast<CMpaCaptureFilter*>(object);
-    EXPECT_EQ(object->NonDelegatingUnknown()->QueryInterface(
-                  IID_IBaseFilter, reinterpret_cast<void**>(&base_)),
+    EXPECT_EQ(object->NonDelegatingUnknown()->QueryInterface(IID_IBaseFilter,
+                                                             reinterpret_cast<void**>(&base_)),
               S_OK);
   }
   ~FilterRef() {

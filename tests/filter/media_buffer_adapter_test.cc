@@ -55,7 +55,8 @@ class FakeSample final : public IMediaSample {
 };
 
 // A connection type over `block`, which the test keeps alive.
-AM_MEDIA_TYPE WaveType(std::vector<BYTE>& block, ULONG length, GUID formatType = FORMAT_WaveFormatEx) {
+AM_MEDIA_TYPE WaveType(std::vector<BYTE>& block, ULONG length,
+                       GUID formatType = FORMAT_WaveFormatEx) {
   AM_MEDIA_TYPE type{};
   type.majortype = MEDIATYPE_Audio;
   type.subtype = MEDIASUBTYPE_PCM;
@@ -154,9 +155,9 @@ TEST(ConnectionFormat, UnreadableBlocksGiveAFormatThatIsNotCaptured) {
   std::vector<BYTE> block = WaveBlock(1, 2, 48000, 4, 16);
   std::vector<BYTE> none;
   const AM_MEDIA_TYPE unreadable[] = {
-      WaveType(block, 15),                     // ends inside wBitsPerSample
-      WaveType(block, 18, GUID_NULL),          // not a wave format block
-      WaveType(none, 18),                      // no block at all
+      WaveType(block, 15),             // ends inside wBitsPerSample
+      WaveType(block, 18, GUID_NULL),  // not a wave format block
+      WaveType(none, 18),              // no block at all
   };
   for (const AM_MEDIA_TYPE& type : unreadable) {
     const PcmFormatFields f = ReadPcmFormatFields(type);
