@@ -63,6 +63,18 @@ class PcmSource::Pin final : public CBaseOutputPin {
     if (FAILED(hr)) return hr;
     return actual.cbBuffer >= source_->config_.bufferBytes ? S_OK : E_FAIL;
   }
+  HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override {
+    if (!source_->config_.ownAllocator) return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
+    ALLOCATOR_PROPERTIES props{0, 0, 1, 0};
+    HRESULT hr = InitAllocator(ppAlloc);
+    if (SUCCEEDED(hr)) hr = DecideBufferSize(*ppAlloc, &props);
+    if (SUCCEEDED(hr)) hr = pPin->NotifyAllocator(*ppAlloc, FALSE);
+    if (FAILED(hr) && *ppAlloc != nullptr) {
+      (*ppAlloc)->Release();
+      *ppAlloc = nullptr;
+    }
+    return hr;
+  }
   HRESULT Active() override {
     const HRESULT hr = CBaseOutputPin::Active();
     if (FAILED(hr)) return hr;

@@ -38,6 +38,9 @@ struct PcmSourceConfig {
   // block (no time stamps when neither gives a rate).
   DWORD bytesPerSecond = 0;
   bool deliverWhilePaused = false;
+  // Use an allocator of the source's own even when the downstream pin offers one, as many
+  // capture sources do.
+  bool ownAllocator = false;
 };
 
 class PcmSource final : public CBaseFilter {
