@@ -50,14 +50,14 @@ class FilterGraph {
   // `connectOutput` false leaves the filter's output pin unconnected. `logPath` non-empty
   // attaches a log to the filter before anything else.
   explicit FilterGraph(PcmSourceConfig config, bool connectOutput = true,
-                       const std::string& logPath = "") {
+                       const std::string& logPath = "", RecordingSinkConfig sinkConfig = {}) {
     HRESULT hr = S_OK;
     if (!logPath.empty()) {
       EXPECT_EQ(filter_.AttachLog(logPath), S_OK);
     }
     source_ = PcmSource::Create(std::move(config), &hr);
     EXPECT_EQ(hr, S_OK);
-    sink_ = RecordingSink::Create(RecordingSinkConfig{}, &hr);
+    sink_ = RecordingSink::Create(std::move(sinkConfig), &hr);
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(driver_.AddFilter(source_, L"PCM source"), S_OK);
     EXPECT_EQ(driver_.AddFilter(filter_.base(), L"DVD Quillfen"), S_OK);

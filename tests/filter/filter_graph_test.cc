@@ -15,8 +15,9 @@ namespace {
 std::vector<BYTE> TestAudio() { return StereoTone(10 * 960 + 480); }
 
 // Every buffer the source cut from `audio` arrived at the sink as it was sent.
-void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audio,
-                         bool timeStamps) {
+// `shared`: the two pins share one allocator, so the very buffer the source filled arrives.
+void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audio, bool timeStamps,
+                         bool shared = true) {
   const std::vector<ReceivedSample> samples = graph.sink()->Samples();
   const std::size_t buffers = (audio.size() + kBufferBytes - 1) / kBufferBytes;
   ASSERT_EQ(samples.size(), buffers);
@@ -39,16 +40,27 @@ void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audi
     } else {
       EXPECT_EQ(samples[i].timeResult, VFW_E_SAMPLE_TIME_NOT_SET);
     }
-    // In place: the buffer the source filled is the one delivered downstream.
-    EXPECT_EQ(samples[i].identity, delivered[i]);
+    if (shared) {
+      EXPECT_EQ(samples[i].identity, delivered[i]);
+    } else {
+      EXPECT_NE(samples[i].identity, delivered[i]);
+    }
   }
   for (HRESULT hr : graph.source()->DeliveryResults()) EXPECT_EQ(hr, S_OK);
 }
+
+// How the downstream pin meets the filter's output pin.
+enum class Downstream {
+  kSharesAllocator,   // accepts the upstream allocator: the buffers are shared
+  kOffersNone,        // offers no allocator of its own, as some renderers do
+  kOwnAllocatorOnly,  // source and sink each keep their own: the filter copies each buffer
+};
 
 struct PassCase {
   const char* name;
   bool timeStamps;
   int captureMode;  // -1: no capture
+  Downstream downstream = Downstream::kSharesAllocator;
 };
 
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
@@ -59,14 +71,22 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
   const PassCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
-  FilterGraph graph(SourceConfig(audio, c.timeStamps), true, dir.File("log.txt"));
+  PcmSourceConfig sourceConfig = SourceConfig(audio, c.timeStamps);
+  RecordingSinkConfig sinkConfig;
+  sinkConfig.offerAllocator = c.downstream != Downstream::kOffersNone;
+  if (c.downstream == Downstream::kOwnAllocatorOnly) {
+    // Each end keeps to its own allocator, so nothing can be shared.
+    sourceConfig.ownAllocator = true;
+    sinkConfig.refuseForeignAllocator = true;
+  }
+  FilterGraph graph(std::move(sourceConfig), true, dir.File("log.txt"), sinkConfig);
   if (c.captureMode >= 0) {
     graph.filter().Command(3, c.captureMode);
     graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
     ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
   }
   graph.RunToEnd();
-  ExpectPassedThrough(graph, audio, c.timeStamps);
+  ExpectPassedThrough(graph, audio, c.timeStamps, c.downstream != Downstream::kOwnAllocatorOnly);
   if (c.captureMode >= 0) {
     graph.filter().Command(1, 0);
     const std::string file = ReadFile(dir.File("capture.wav"));
@@ -82,13 +102,17 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
   EXPECT_EQ(CountOf(log, c.timeStamps ? "Frame: Start:" : "Frame: No Times\n"), 11);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PassThrough,
-                         ::testing::Values(PassCase{"NoCapture", true, -1},
-                                           PassCase{"NoCaptureNoTimes", false, -1},
-                                           PassCase{"Wav48", true, kCaptureWav48},
-                                           PassCase{"Wav48NoTimes", false, kCaptureWav48},
-                                           PassCase{"Wav44", true, kCaptureWav44}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PassThrough,
+    ::testing::Values(PassCase{"NoCapture", true, -1}, PassCase{"NoCaptureNoTimes", false, -1},
+                      PassCase{"Wav48", true, kCaptureWav48},
+                      PassCase{"Wav48NoTimes", false, kCaptureWav48},
+                      PassCase{"Wav44", true, kCaptureWav44},
+                      PassCase{"Wav48DownstreamOffersNoAllocator", true, kCaptureWav48,
+                               Downstream::kOffersNone},
+                      PassCase{"Wav48Copied", true, kCaptureWav48, Downstream::kOwnAllocatorOnly},
+                      PassCase{"NoTimesCopied", false, -1, Downstream::kOwnAllocatorOnly}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Captures what the sink received by driving a capture front end directly, and returns the
 // file it wrote.
