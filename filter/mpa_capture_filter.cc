@@ -23,7 +23,8 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
 // running (no buffer can arrive any more), then the log, then the clock; the base classes
-// delete the pins after them.
+// delete the pins after them. The clock's advise thread, once there is one, has to end in this
+// body, before any member goes, since it reads the capture state and writes to the log.
 CMpaCaptureFilter::~CMpaCaptureFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
