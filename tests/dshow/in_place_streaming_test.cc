@@ -291,4 +291,23 @@ TEST_F(GraphTest, StopAndRestartStreamsAgain) {
   EXPECT_EQ(filter_->stops.load(), 2);
 }
 
+TEST_F(GraphTest, StopWhileADeliveryIsHeldDownstream) {
+  RecordingSinkConfig sink;
+  sink.blockUntilStopped = true;
+  Build(SourceConfig(8000, 1000, true), sink);
+  ASSERT_EQ(ConnectSource(), S_OK);
+  ASSERT_EQ(ConnectSink(), S_OK);
+  ASSERT_EQ(graph_->Run(), S_OK);
+  ASSERT_TRUE(sink_->WaitForReceive(kWaitMs));
+  // The filter is inside Receive, held by the sink; the graph stops downstream first, which
+  // lets the delivery return, and the filter's Stop then waits for it.
+  ASSERT_EQ(graph_->Stop(), S_OK);
+  EXPECT_EQ(filter_->stops.load(), 1);
+  EXPECT_GE(sink_->SampleCount(), 1);
+  // The filter's state calls do not wait for a streaming thread while it is not inside.
+  FILTER_STATE state = State_Running;
+  EXPECT_EQ(filter_->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Stopped);
+}
+
 }  // namespace

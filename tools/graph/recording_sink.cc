@@ -35,6 +35,14 @@ class RecordingSink::Pin final : public CBaseInputPin {
     if (sink_->config_.refuseForeignAllocator && pAllocator != own_) return E_FAIL;
     return CBaseInputPin::NotifyAllocator(pAllocator, bReadOnly);
   }
+  HRESULT Active() override {
+    ResetEvent(sink_->stoppedEvent_);
+    return CBaseInputPin::Active();
+  }
+  HRESULT Inactive() override {
+    SetEvent(sink_->stoppedEvent_);  // before taking anything: a held Receive goes now
+    return CBaseInputPin::Inactive();
+  }
   HRESULT BreakConnect() override {
     own_ = nullptr;
     return CBaseInputPin::BreakConnect();
@@ -44,6 +52,8 @@ class RecordingSink::Pin final : public CBaseInputPin {
     const HRESULT hr = CBaseInputPin::Receive(pSample);
     if (hr != S_OK) return hr;
     sink_->Record(pSample);
+    SetEvent(sink_->receivedEvent_);
+    if (sink_->config_.blockUntilStopped) WaitForSingleObject(sink_->stoppedEvent_, INFINITE);
     return sink_->config_.receiveAnswer;
   }
   HRESULT STDMETHODCALLTYPE EndOfStream() override {
@@ -99,12 +109,19 @@ RecordingSink::RecordingSink(RecordingSinkConfig config, HRESULT* phr)
     : CBaseFilter("recording sink", nullptr, &lock_, CLSID_NULL), config_(std::move(config)) {
   pin_ = new (std::nothrow) Pin(this, phr);
   eosEvent_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
-  if (pin_ == nullptr || eosEvent_ == nullptr) *phr = E_OUTOFMEMORY;
+  receivedEvent_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  stoppedEvent_ = CreateEvent(nullptr, TRUE, TRUE, nullptr);
+  if (pin_ == nullptr || eosEvent_ == nullptr || receivedEvent_ == nullptr ||
+      stoppedEvent_ == nullptr) {
+    *phr = E_OUTOFMEMORY;
+  }
 }
 
 RecordingSink::~RecordingSink() {
   delete pin_;
   if (eosEvent_ != nullptr) CloseHandle(eosEvent_);
+  if (receivedEvent_ != nullptr) CloseHandle(receivedEvent_);
+  if (stoppedEvent_ != nullptr) CloseHandle(stoppedEvent_);
 }
 
 CBasePin* RecordingSink::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
@@ -144,6 +161,10 @@ HRESULT RecordingSink::SendQuality(Quality q) {
 
 bool RecordingSink::WaitForEndOfStream(DWORD milliseconds) {
   return WaitForSingleObject(eosEvent_, milliseconds) == WAIT_OBJECT_0;
+}
+
+bool RecordingSink::WaitForReceive(DWORD milliseconds) {
+  return WaitForSingleObject(receivedEvent_, milliseconds) == WAIT_OBJECT_0;
 }
 
 std::vector<ReceivedSample> RecordingSink::Samples() const {
@@ -187,4 +208,5 @@ void RecordingSink::Clear() {
   sampleCount_ = eosCount_ = beginFlushCount_ = endFlushCount_ = 0;
   segments_.clear();
   ResetEvent(eosEvent_);
+  ResetEvent(receivedEvent_);
 }

@@ -44,6 +44,8 @@ struct RecordingSinkConfig {
   std::vector<CMediaType> offered;
   // Answer of Receive after recording (S_OK, or a refusal to test its way back upstream).
   HRESULT receiveAnswer = S_OK;
+  // Hold each Receive until the sink stops, as a renderer waits for a presentation time.
+  bool blockUntilStopped = false;
 };
 
 struct SegmentNotice {
@@ -68,6 +70,8 @@ class RecordingSink final : public CBaseFilter {
 
   // Waits for an end of stream. False on timeout.
   bool WaitForEndOfStream(DWORD milliseconds);
+  // Waits until a Receive has arrived (and, with blockUntilStopped, is being held).
+  bool WaitForReceive(DWORD milliseconds);
 
   std::vector<ReceivedSample> Samples() const;
   long SampleCount() const;
@@ -89,7 +93,9 @@ class RecordingSink final : public CBaseFilter {
   mutable CCritSec lock_;
   const RecordingSinkConfig config_;
   Pin* pin_ = nullptr;
-  HANDLE eosEvent_ = nullptr;  // manual reset
+  HANDLE eosEvent_ = nullptr;      // manual reset
+  HANDLE receivedEvent_ = nullptr; // manual reset: a Receive came
+  HANDLE stoppedEvent_ = nullptr;  // manual reset: set while stopped
   mutable std::mutex recordLock_;
   std::vector<ReceivedSample> samples_;
   long sampleCount_ = 0;
