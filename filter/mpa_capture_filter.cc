@@ -1,0 +1,93 @@
+// CMpaCaptureFilter's COM identity and lifetime, and the interfaces it forwards to its parts.
+#include "filter/mpa_capture_filter.h"
+
+#include <cstdio>
+#include <new>
+
+CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+  HRESULT ignored = S_OK;
+  if (phr == nullptr) phr = &ignored;
+  auto* filter = new (std::nothrow) CMpaCaptureFilter(outer, phr);
+  if (filter == nullptr) {
+    *phr = E_OUTOFMEMORY;
+    return nullptr;
+  }
+  return filter;
+}
+
+CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
+    // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
+    // with downstream instead of copied.
+    : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
+      frontEnd_(log_, clock_.CaptureLink()) {}
+
+// The members go in reverse order: the front end first, which finishes a capture the host left
+// running (no buffer can arrive any more), then the log, then the clock; the base classes
+// delete the pins after them. The clock's advise thread, once there is one, has to end in this
+// body, before any member goes, since it reads the capture state and writes to the log.
+CMpaCaptureFilter::~CMpaCaptureFilter() = default;
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
+  if (ppv == nullptr) return E_POINTER;
+  if (riid == IID_IMediaEventSink) {
+    log_.Write("Get Media event sink interface\n");
+    return GetInterface(static_cast<IMediaEventSink*>(this), ppv);
+  }
+  if (riid == IID_IReferenceClock) {
+    log_.Write("Get Reference clock interface\n");
+    return GetInterface(static_cast<IReferenceClock*>(this), ppv);
+  }
+  if (riid == IID_IQuillfenLog) return GetInterface(static_cast<IQuillfenLog*>(this), ppv);
+  // The filter's IQualityControl is its pins' quality sink only.
+  if (riid == IID_IQualityControl) {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  return CTransInPlaceFilter::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR EventParam1,
+                                                    LONG_PTR EventParam2) {
+  return frontEnd_.Notify(EventCode, EventParam1, EventParam2);
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetTime(REFERENCE_TIME* pTime) {
+  return clock_.GetTime(pTime);
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AdviseTime(REFERENCE_TIME baseTime,
+                                                        REFERENCE_TIME streamTime, HEVENT hEvent,
+                                                        DWORD_PTR* pdwAdviseCookie) {
+  return clock_.AdviseTime(baseTime, streamTime, hEvent, pdwAdviseCookie);
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AdvisePeriodic(REFERENCE_TIME startTime,
+                                                            REFERENCE_TIME periodTime,
+                                                            HSEMAPHORE hSemaphore,
+                                                            DWORD_PTR* pdwAdviseCookie) {
+  return clock_.AdvisePeriodic(startTime, periodTime, hSemaphore, pdwAdviseCookie);
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Unadvise(DWORD_PTR dwAdviseCookie) {
+  return clock_.Unadvise(dwAdviseCookie);
+}
+
+REFERENCE_TIME CMpaCaptureFilter::GetPrivateTime() { return clock_.PrivateTime(); }
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
+  if (path == nullptr) return E_POINTER;
+  if (path[0] == '\0') return E_INVALIDARG;
+  // The previous log goes first, so that a path naming the same file starts it afresh.
+  log_.Attach(nullptr);
+  std::FILE* stream = std::fopen(path, "w");
+  if (stream == nullptr) return E_FAIL;
+  // Unbuffered: the host may read the log while the filter runs, and a crash loses nothing.
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  log_.Attach(stream);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::DetachLog() {
+  log_.Close();
+  return S_OK;
+}

@@ -1,0 +1,116 @@
+// CMpaCaptureFilter: the "DVD Quillfen" filter, an in-place transform that passes PCM audio
+// through unchanged and captures it to a file while the host asks it to.
+//
+// COM identity: one object per filter instance, aggregatable. Interfaces and how to reach them
+// (QueryInterface on the filter):
+//   IUnknown, IBaseFilter (also for IMediaFilter and IPersist), IAMovieSetup   base classes
+//   IMediaEventSink   the host's private control channel (capture/capture_front_end.h);
+//                     logs "Get Media event sink interface\n"
+//   IReferenceClock   the filter's clock (filter/slaved_clock.h); logs "Get Reference clock
+//                     interface\n"
+//   IQuillfenLog      attaching the diagnostic log (filter/quillfen_log.h); logs nothing
+//   IQualityControl   not answered (E_NOINTERFACE): it is the quality sink the filter gives
+//                     its pins at every start of streaming, and quality messages from
+//                     downstream end there.
+// Every interface passes QueryInterface, AddRef and Release to the owner: the aggregating
+// object when there is one, else the filter's own non-delegating IUnknown.
+//
+// Media: both pins accept any type with a FORMAT_WaveFormatEx block of at least 18 bytes (and
+// whatever the other side's peer accepts). Every buffer goes downstream unchanged; the capture
+// intake takes only 16-bit stereo PCM at 48000 Hz and logs "Non supported wave stream\n" for
+// other connections while a capture runs. No buffer reaches the intake unless the output pin
+// is connected and the filter paused or running.
+//
+// Lifetime: CreateInstance makes the object; the Release that brings its count to 0 deletes
+// it. A capture still running then is finished (its file completed and closed), and a log
+// still attached is closed.
+//
+// Threads: the host's control thread (IMediaEventSink::Notify, IQuillfenLog), the upstream
+// streaming thread (Transform, inside the receive lock), the graph's threads (state changes,
+// StartStreaming / StopStreaming inside the receive lock, clock calls) and whatever thread
+// sends quality messages.
+#ifndef QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
+#define QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
+
+#include "capture/capture_front_end.h"
+#include "common/diagnostic_log.h"
+#include "dshow/trans_in_place_filter.h"
+#include "filter/quillfen_log.h"
+#include "filter/slaved_clock.h"
+#include "platform/platform.h"
+
+// {6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}
+inline constexpr CLSID CLSID_QuillfenFilter{
+    0x6F1D2A30, 0x58B4, 0x4C7E, {0x9A, 0x21, 0x3D, 0x5E, 0x7B, 0x90, 0xC4, 0xF8}};
+
+class CMpaCaptureFilter : public CTransInPlaceFilter,
+                          public IMediaEventSink,
+                          public IReferenceClock,
+                          public IQualityControl,
+                          public IQuillfenLog {
+ public:
+  // The class factory's creation function. `outer`: the aggregating IUnknown or null. Returns
+  // the new object (count 0) as its CUnknown; null with E_OUTOFMEMORY in *phr when there is no
+  // memory for it. A failure of the construction stays in *phr and the object is still
+  // returned, for the factory to destroy.
+  static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+
+  ~CMpaCaptureFilter() override;
+
+  QUILLFEN_DELEGATING_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
+
+  // IMediaEventSink: the control channel; always S_OK.
+  HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
+                                   LONG_PTR EventParam2) override;
+
+  // IReferenceClock.
+  HRESULT STDMETHODCALLTYPE GetTime(REFERENCE_TIME* pTime) override;
+  HRESULT STDMETHODCALLTYPE AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime,
+                                       HEVENT hEvent, DWORD_PTR* pdwAdviseCookie) override;
+  HRESULT STDMETHODCALLTYPE AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,
+                                           HSEMAPHORE hSemaphore,
+                                           DWORD_PTR* pdwAdviseCookie) override;
+  HRESULT STDMETHODCALLTYPE Unadvise(DWORD_PTR dwAdviseCookie) override;
+
+  // IQualityControl, the pins' quality sink. Notify logs "QualityControl notify\n" and does
+  // nothing else with the message; SetSink stores nothing. Both S_OK.
+  HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) override;
+  HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* piqc) override;
+
+  // IQuillfenLog.
+  HRESULT STDMETHODCALLTYPE AttachLog(LPCSTR path) override;
+  HRESULT STDMETHODCALLTYPE DetachLog() override;
+
+  // The hooks of the in-place transform that the filter answers itself.
+  const AMOVIESETUP_FILTER* GetSetupData() override;  // none: IAMovieSetup answers S_FALSE
+  // S_OK for a FORMAT_WaveFormatEx block of at least 18 bytes, else E_INVALIDARG.
+  HRESULT CheckInputType(const CMediaType* mtIn) override;
+  HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;  // S_OK
+  // E_UNEXPECTED: the pins offer their peers' types instead.
+  HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
+  // Makes the filter's IQualityControl the quality sink of each pin that exists. S_OK.
+  HRESULT StartStreaming() override;
+  // Writes "\n--- Close Log --- \n" to an attached log, closes and detaches it. S_OK.
+  HRESULT StopStreaming() override;
+  // The capture intake of one received buffer; always S_OK, the buffer is not changed.
+  using CTransInPlaceFilter::Transform;
+  HRESULT Transform(IMediaSample* pSample) override;
+
+  // The clock's private time (100-ns units).
+  virtual REFERENCE_TIME GetPrivateTime();
+
+  // The capture front end, for hosts and tests that look at capture state.
+  const CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
+
+ private:
+  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr);
+
+  // Declared (and so constructed) before the front end, which refers to both and may still log
+  // and touch the clock's fields while it is destroyed.
+  SlavedClock clock_;
+  DiagnosticLog log_;
+  CaptureFrontEnd frontEnd_;
+};
+
+#endif  // QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_

@@ -1,0 +1,186 @@
+// CMpaCaptureFilter as a COM object: its interfaces, their texts, aggregation, the log
+// interface, and the end of its life.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "dshow/object_count.h"
+#include "filter_test_support.h"
+
+namespace filter_test {
+namespace {
+
+TEST(FilterInterfaces, EventSinkAndClockLogTheirTextsInOrder) {
+  ScratchDir dir;
+  {
+    FilterRef filter;
+    ASSERT_EQ(filter.AttachLog(dir.File("log.txt")), S_OK);
+    filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();
+    filter.Query<IReferenceClock>(IID_IReferenceClock)->Release();
+    // Neither the log interface nor the base classes' interfaces write anything.
+    filter.Query<IQuillfenLog>(IID_IQuillfenLog)->Release();
+    filter.Query<IAMovieSetup>(IID_IAMovieSetup)->Release();
+    EXPECT_EQ(ReadFile(dir.File("log.txt")),
+              "Get Media event sink interface\nGet Reference clock interface\n");
+  }
+}
+
+TEST(FilterInterfaces, QualityControlIsNotAnswered) {
+  FilterRef filter;
+  void* out = &filter;
+  EXPECT_EQ(filter.base()->QueryInterface(IID_IQualityControl, &out), E_NOINTERFACE);
+  EXPECT_EQ(out, nullptr);
+  EXPECT_EQ(filter.base()->QueryInterface(IID_IMediaEventSink, nullptr), E_POINTER);
+}
+
+TEST(FilterInterfaces, AllInterfacesShareOneIdentity) {
+  FilterRef filter;
+  IUnknown* identity = filter.Query<IUnknown>(IID_IUnknown);
+  const IID iids[] = {IID_IBaseFilter,     IID_IMediaFilter,    IID_IPersist,    IID_IAMovieSetup,
+                      IID_IMediaEventSink, IID_IReferenceClock, IID_IQuillfenLog};
+  for (const IID& iid : iids) {
+    IUnknown* object = filter.Query<IUnknown>(iid);
+    IUnknown* back = nullptr;
+    ASSERT_EQ(object->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&back)), S_OK);
+    EXPECT_EQ(back, identity);
+    back->Release();
+    object->Release();
+  }
+  CLSID clsid{};
+  EXPECT_EQ(filter.base()->GetClassID(&clsid), S_OK);
+  EXPECT_EQ(clsid, CLSID_QuillfenFilter);
+  identity->Release();
+}
+
+TEST(FilterInterfaces, MovieSetupHasNothingToRegister) {
+  FilterRef filter;
+  IAMovieSetup* setup = filter.Query<IAMovieSetup>(IID_IAMovieSetup);
+  EXPECT_EQ(setup->Register(), S_FALSE);
+  EXPECT_EQ(setup->Unregister(), S_FALSE);
+  setup->Release();
+}
+
+TEST(FilterInterfaces, PinsAreInputAndOutput) {
+  FilterRef filter;
+  IPin* pin = nullptr;
+  ASSERT_EQ(filter.base()->FindPin(L"Input", &pin), S_OK);
+  PIN_DIRECTION direction;
+  EXPECT_EQ(pin->QueryDirection(&direction), S_OK);
+  EXPECT_EQ(direction, PINDIR_INPUT);
+  pin->Release();
+  ASSERT_EQ(filter.base()->FindPin(L"Output", &pin), S_OK);
+  EXPECT_EQ(pin->QueryDirection(&direction), S_OK);
+  EXPECT_EQ(direction, PINDIR_OUTPUT);
+  pin->Release();
+  EXPECT_EQ(filter->GetPinCount(), 2);
+}
+
+// An aggregating object that records what the filter's interfaces pass to it.
+class Outer final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
+    asked.push_back(riid);
+    if (riid == IID_IUnknown) {
+      *ppv = this;
+      AddRef();
+      return S_OK;
+    }
+    // Everything else is the inner filter's.
+    return inner->QueryInterface(riid, ppv);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
+
+  IUnknown* inner = nullptr;  // the filter's non-delegating IUnknown, with its reference
+  long references = 0;
+  std::vector<IID> asked;
+};
+
+TEST(FilterAggregation, InterfacesPassTheirCallsToTheOuterObject) {
+  const LONG objectsBefore = CModuleCounts::ObjectsActive();
+  Outer outer;
+  HRESULT hr = S_OK;
+  CUnknown* object = CMpaCaptureFilter::CreateInstance(&outer, &hr);
+  ASSERT_EQ(hr, S_OK);
+  ASSERT_NE(object, nullptr);
+  outer.inner = object->NonDelegatingUnknown();
+  outer.inner->AddRef();
+
+  const IID iids[] = {IID_IBaseFilter, IID_IAMovieSetup, IID_IMediaEventSink, IID_IReferenceClock,
+                      IID_IQuillfenLog};
+  for (const IID& iid : iids) {
+    IUnknown* itf = nullptr;
+    ASSERT_EQ(outer.inner->QueryInterface(iid, reinterpret_cast<void**>(&itf)), S_OK);
+    // The reference handed out is the outer object's.
+    EXPECT_EQ(outer.references, 1);
+    outer.asked.clear();
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(itf->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    EXPECT_EQ(identity, &outer);
+    ASSERT_EQ(outer.asked.size(), 1u);
+    EXPECT_EQ(outer.asked[0], IID_IUnknown);
+    identity->Release();
+    EXPECT_EQ(itf->AddRef(), 2u);
+    EXPECT_EQ(itf->Release(), 1u);
+    itf->Release();
+    EXPECT_EQ(outer.references, 0);
+  }
+  EXPECT_EQ(outer.inner->Release(), 0u);
+  EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore);
+}
+
+struct LogPathCase {
+  const char* name;
+  const char* path;  // "<dir>" stands for the scratch directory
+  HRESULT expected;
+};
+
+class AttachLogPaths : public ::testing::TestWithParam<LogPathCase> {};
+
+TEST_P(AttachLogPaths, AnswersAndWhatIsLoggedAfter) {
+  ScratchDir dir;
+  FilterRef filter;
+  ASSERT_EQ(filter.AttachLog(dir.File("first.txt")), S_OK);
+  IQuillfenLog* log = filter.Query<IQuillfenLog>(IID_IQuillfenLog);
+  std::string path = GetParam().path != nullptr ? GetParam().path : "";
+  if (path.rfind("<dir>", 0) == 0) path = dir.File(path.substr(6));
+  EXPECT_EQ(log->AttachLog(GetParam().path != nullptr ? path.c_str() : nullptr),
+            GetParam().expected);
+  log->Release();
+  filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();
+  const std::string text = "Get Media event sink interface\n";
+  if (GetParam().expected == S_OK) {
+    EXPECT_EQ(ReadFile(dir.File("first.txt")), "");
+    EXPECT_EQ(ReadFile(path), text);
+  } else if (GetParam().expected == E_FAIL) {
+    // The old log was closed before the new one was tried: the filter has none now.
+    EXPECT_EQ(ReadFile(dir.File("first.txt")), "");
+  } else {
+    // A refused argument leaves the log as it was.
+    EXPECT_EQ(ReadFile(dir.File("first.txt")), text);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, AttachLogPaths,
+                         ::testing::Values(LogPathCase{"NewFile", "<dir>/second.txt", S_OK},
+                                           LogPathCase{"MissingDirectory", "<dir>/missing/log.txt",
+                                                       E_FAIL},
+                                           LogPathCase{"Empty", "", E_INVALIDARG},
+                                           LogPathCase{"Null", nullptr, E_POINTER}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FilterLifetime, ClockAnswersNotImplementedForNow) {
+  FilterRef filter;
+  IReferenceClock* clock = filter.Query<IReferenceClock>(IID_IReferenceClock);
+  REFERENCE_TIME now = 0;
+  DWORD_PTR cookie = 0;
+  EXPECT_EQ(clock->GetTime(&now), E_NOTIMPL);
+  EXPECT_EQ(clock->AdviseTime(0, 0, 0, &cookie), E_NOTIMPL);
+  EXPECT_EQ(clock->AdvisePeriodic(0, 1, 0, &cookie), E_NOTIMPL);
+  EXPECT_EQ(clock->Unadvise(1), E_NOTIMPL);
+  clock->Release();
+}
+
+}  // namespace
+}  // namespace filter_test
