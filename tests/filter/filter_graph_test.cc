@@ -7,6 +7,8 @@
 
 #include "capture/capture_front_end.h"
 #include "filter_graph_fixture.h"
+#include "tests/support/decoder_runner.h"
+#include "tests/support/mpa_stream.h"
 
 namespace filter_test {
 namespace {
@@ -156,22 +158,72 @@ TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
                          reinterpret_cast<LONG_PTR>(&firstStart));
   graph.RunToEnd();
   graph.filter().Command(1, 0);
-  EXPECT_EQ(std::string(path.data()), dir.File("graph.wav"));
+  const bool mpeg = GetParam() == kCaptureMpeg;
+  EXPECT_EQ(std::string(path.data()), dir.File(mpeg ? "graph.mpa" : "graph.wav"));
   EXPECT_EQ(firstStart, 15000000);
 
   const std::string viaGraph = ReadFile(path.data());
   const std::string direct =
       CaptureDirectly(graph.sink()->Samples(), GetParam(), dir.File("direct.mp2"));
-  ASSERT_GT(viaGraph.size(), 44u);
+  // 10 080 pairs at 48 kHz convert to 9261 samples at 44.1 kHz: eight whole frames.
+  if (mpeg) {
+    const qf_test::MpaStream stream = qf_test::ParseMpaStream(viaGraph);
+    EXPECT_EQ(stream.problem, "");
+    EXPECT_EQ(stream.frames.size(), 8u);
+  } else {
+    ASSERT_GT(viaGraph.size(), 44u);
+  }
+  ASSERT_FALSE(viaGraph.empty());
   EXPECT_EQ(viaGraph.size(), direct.size());
   EXPECT_TRUE(viaGraph == direct);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureThroughGraph,
-                         ::testing::Values(LONG{kCaptureWav48}, LONG{kCaptureWav44}),
+                         ::testing::Values(LONG{kCaptureMpeg}, LONG{kCaptureWav48},
+                                           LONG{kCaptureWav44}),
                          [](const auto& info) {
-                           return std::string(info.param == kCaptureWav48 ? "Wav48" : "Wav44");
+                           return std::string(info.param == kCaptureMpeg    ? "Mpeg"
+                                              : info.param == kCaptureWav48 ? "Wav48"
+                                                                            : "Wav44");
                          });
+
+// A filter fresh from its constructor, given only command 1: AudioMode is 0 and the bit-rate
+// index 11, so the capture is a Layer II stream at 224 kbit/s.
+TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
+  NoSleep noSleep;
+  ScratchDir dir;
+  std::vector<char> path = PathBuffer(dir.File("take.mp2"));
+  // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
+  FilterGraph graph(SourceConfig(StereoTone(48000)));
+  ASSERT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+  ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
+  graph.RunToEnd();
+  graph.filter().Command(1, 0);
+  ASSERT_EQ(std::string(path.data()), dir.File("take.mpa"));
+
+  const std::string file = ReadFile(path.data());
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(file);
+  EXPECT_EQ(stream.problem, "");
+  ASSERT_EQ(stream.frames.size(), 38u);
+  std::size_t total = 0;
+  for (const qf_test::MpaFrame& frame : stream.frames) {
+    SCOPED_TRACE("frame at " + std::to_string(frame.offset));
+    EXPECT_EQ(frame.bitrateIndex, 11);
+    // 1152 / 44.1 x 224 / 8 = 731 3/7 slots: 731 bytes, or 732 with the padding slot.
+    EXPECT_EQ(frame.length, frame.padded ? 732u : 731u);
+    total += frame.length;
+  }
+  EXPECT_EQ(total, file.size());
+  // Padding 0, 1, 0, 1, 0, 1, 0 in every seven frames from the first.
+  EXPECT_EQ(file.substr(0, 4), std::string("\xFF\xFD\xB0\x04", 4));
+  EXPECT_EQ(file.substr(731, 4), std::string("\xFF\xFD\xB2\x04", 4));
+
+  const qf_test::DecodeResult decoded = qf_test::DecodeWithFfmpeg(path.data());
+  ASSERT_TRUE(decoded.started) << "ffmpeg could not be run";
+  EXPECT_EQ(decoded.exitCode, 0);
+  EXPECT_EQ(decoded.complaints, "");
+  EXPECT_FALSE(decoded.pcm.empty());
+}
 
 struct FormatCase {
   const char* name;
