@@ -57,11 +57,7 @@ class CaptureFixture : public ::testing::Test {
     return fe().Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
                        reinterpret_cast<LONG_PTR>(startTime));
   }
-  static std::vector<char> PathBuffer(const std::string& path) {
-    std::vector<char> buffer(path.begin(), path.end());
-    buffer.push_back('\0');
-    return buffer;
-  }
+  static std::vector<char> PathBuffer(const std::string& path) { return qf_test::PathBuffer(path); }
 
   HRESULT Feed(const std::vector<std::uint8_t>& bytes, REFERENCE_TIME start, REFERENCE_TIME end,
                PcmFormatFields format = Pcm48kStereo16()) {

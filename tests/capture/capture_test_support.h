@@ -2,48 +2,23 @@
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "capture/media_buffer_view.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_files.h"
 
 namespace capture_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-inline bool FileExists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-// A fresh directory for one test, removed with its files at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "/quillfen-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = ::mkdtemp(name.data());
-  }
-  ~ScratchDir() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+using qf_test::FileExists;
+using qf_test::Le32;
+using qf_test::PathBuffer;
+using qf_test::ReadFile;
+using qf_test::ScratchDir;
 
 // Interleaved 16-bit stereo pairs as the wire carries them (little-endian).
 inline std::vector<std::uint8_t> PairsToBytes(const std::vector<std::int16_t>& interleaved) {
@@ -88,13 +63,6 @@ inline MediaBufferView View(const std::uint8_t* data, long length, REFERENCE_TIM
   view.length = static_cast<LONG>(length);
   view.format = format;
   return view;
-}
-
-inline std::uint32_t Le32(const std::string& bytes, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at])) |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(bytes[at + 3])) << 24;
 }
 
 }  // namespace capture_test

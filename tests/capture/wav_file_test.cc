@@ -26,11 +26,9 @@ class WavFileTest : public ::testing::Test {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     log_.Attach(stream);
   }
+  // The buffer holds the path of `name` in the scratch directory.
   std::vector<char> PathBuffer(const std::string& name) {
-    const std::string p = dir_.File(name);
-    std::vector<char> b(p.begin(), p.end());
-    b.push_back('\0');
-    return b;
+    return qf_test::PathBuffer(dir_.File(name));
   }
   ScratchDir dir_;
   DiagnosticLog log_;

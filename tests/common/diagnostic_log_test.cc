@@ -4,18 +4,13 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "tests/support/test_files.h"
 
 namespace {
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using qf_test::ReadFile;
 
 std::string TempPath(const char* name) {
   return ::testing::TempDir() + "/" + name + std::to_string(::getpid());

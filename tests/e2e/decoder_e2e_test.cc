@@ -14,6 +14,7 @@
 #include "tests/support/mpa_stream.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/signal_generators.h"
+#include "tests/support/test_files.h"
 #include "tests/support/wav_bytes.h"
 
 namespace {
@@ -180,7 +181,7 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
     const std::string name = qf_test::SignalName(kind);
     SCOPED_TRACE(name + " at " + kbps + " kbit/s");
     const std::string path = dir_.File(name + ".mpa");
-    const std::string bytes = qf_test::ReadBytes(path);
+    const std::string bytes = qf_test::ReadFile(path);
 
     // The geometry: whole frames from the first byte to the last, each of its slot count.
     const MpaStream stream = qf_test::ParseMpaStream(bytes);
@@ -235,7 +236,7 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
   std::vector<std::int16_t> reference[2][2];  // [signal][channel]
   for (int t = 0; t < 2; ++t) {
     const std::string name = t == 0 ? "tone1k" : "twotones";
-    qf_test::SplitChannels(WavSamples(qf_test::ReadBytes(dir_.File(name + "-44k.wav"))),
+    qf_test::SplitChannels(WavSamples(qf_test::ReadFile(dir_.File(name + "-44k.wav"))),
                            reference[t][0], reference[t][1]);
     ASSERT_EQ(reference[t][0].size(), kFrames * 1152) << name;
   }
@@ -272,7 +273,7 @@ TEST(DecoderOracleTest, BothDecodersComplainAboutADamagedStream) {
       input, qf_test::WavFileBytes(qf_test::GenerateSignal(SignalKind::kTone1k, 48000, 48000))));
   const ProcessResult r = RunCapture({"-o", dir.File("tone.mp2"), input});
   ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::string good = qf_test::ReadBytes(dir.File("tone.mpa"));
+  const std::string good = qf_test::ReadFile(dir.File("tone.mpa"));
   ASSERT_GT(good.size(), 20000u);
 
   const std::string damaged = dir.File("damaged.mpa");

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,7 +17,9 @@
 #include "tests/support/decoder_runner.h"
 #include "tests/support/mpa_stream.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/signal_generators.h"
+#include "tests/support/test_files.h"
 #include "tests/support/wav_bytes.h"
 
 extern char** environ;
@@ -26,20 +27,10 @@ extern char** environ;
 namespace {
 
 using qf_test::ProcessResult;
-using qf_test::ReadBytes;
+using qf_test::FileExists;
+using qf_test::Le32;
+using qf_test::ReadFile;
 using qf_test::WavLayout;
-
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
-
-std::uint32_t Le32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
 
 class CaptureCliTest : public ::testing::Test {
  protected:
@@ -108,7 +99,7 @@ TEST_P(CaptureCliLayoutTest, Wav48CaptureHoldsTheInputSamples) {
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir_.File("out.wav") + "\n");
   EXPECT_EQ(!r.err.empty(), c.warns) << r.err;
-  const std::string out = ReadBytes(dir_.File("out.wav"));
+  const std::string out = ReadFile(dir_.File("out.wav"));
   ASSERT_GE(out.size(), 44u);
   EXPECT_EQ(Le32(out, 40), c.pairsExpected * 4);
   EXPECT_EQ(out.substr(44), qf_test::PcmBytes(pcm_).substr(0, c.pairsExpected * 4));
@@ -154,7 +145,7 @@ TEST_P(CaptureCliRefusedTest, FormatOtherThan48kStereo16IsRefused) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_FALSE(Exists(dir_.File("out.mpa")));
+  EXPECT_FALSE(FileExists(dir_.File("out.mpa")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, CaptureCliRefusedTest,
@@ -188,7 +179,7 @@ TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
     const ProcessResult r = Run({"-o", dir_.File("out.mp2"), input});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
-    EXPECT_FALSE(Exists(dir_.File("out.mpa")));
+    EXPECT_FALSE(FileExists(dir_.File("out.mpa")));
   }
 
   ProcessResult r = Run({dir_.File("missing.wav")});
@@ -245,11 +236,11 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   ProcessResult r = Run({"--bitrate", "128", "--log", dir_.File("log.txt"), input});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir_.File("take.mpa") + "\n");
-  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadBytes(dir_.File("take.mpa")));
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(dir_.File("take.mpa")));
   EXPECT_EQ(stream.problem, "");
   ASSERT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
   EXPECT_EQ(stream.frames[0].bitrateIndex, 8);
-  const std::string log = ReadBytes(dir_.File("log.txt"));
+  const std::string log = ReadFile(dir_.File("log.txt"));
   EXPECT_EQ(log.rfind("\nAudioMode:0\n\nPass VideoClock:", 0), 0u) << log;
   EXPECT_NE(
       log.find(" OutputBitrate:8\n\n## Start capturing \n\nFrame: Start:0.000000 End:0.020000 \n"),
@@ -260,7 +251,7 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   r = Run({"-o", dir_.File("take.mpeg"), input});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir_.File("take.mpeg") + "\n");
-  EXPECT_TRUE(Exists(dir_.File("take.mpeg")));
+  EXPECT_TRUE(FileExists(dir_.File("take.mpeg")));
 }
 
 TEST_F(CaptureCliTest, OutputThatCannotBeCreatedFails) {
@@ -274,7 +265,7 @@ TEST_F(CaptureCliTest, OutputThatCannotBeCreatedFails) {
 }
 
 TEST_F(CaptureCliTest, FailedWritesAreNotReportedAsSuccess) {
-  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   const std::string input = WriteWav("in.wav", pcm_);
   for (const char* mode : {"mpeg", "wav48", "wav44"}) {
     const ProcessResult r = Run({"--mode", mode, "-o", "/dev/full", input});
@@ -286,11 +277,11 @@ TEST_F(CaptureCliTest, FailedWritesAreNotReportedAsSuccess) {
 
 TEST_F(CaptureCliTest, NeverOverwritesItsInput) {
   const std::string input = WriteWav("take.wav", pcm_);
-  const std::string before = ReadBytes(input);
+  const std::string before = ReadFile(input);
   const ProcessResult r = Run({"--mode", "wav44", input});  // would write take.wav
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("is the input file itself"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadBytes(input), before);
+  EXPECT_EQ(ReadFile(input), before);
 }
 
 // ---- Standard input --------------------------------------------------------------------------
@@ -319,11 +310,11 @@ TEST_F(CaptureCliTest, RawStandardInputInAnyBufferLengthGivesTheSameStream) {
     EXPECT_EQ(r->exitCode, 0) << r->err;
     EXPECT_EQ(r->err, "");
   }
-  const std::string reference = ReadBytes(dir_.File("file.mpa"));
+  const std::string reference = ReadFile(dir_.File("file.mpa"));
   EXPECT_EQ(qf_test::ParseMpaStream(reference).frames.size(), 19u);  // 22050 samples
   // The converter carries its position across buffers, so the division does not matter.
-  EXPECT_EQ(ReadBytes(dir_.File("raw20.mpa")), reference);
-  EXPECT_EQ(ReadBytes(dir_.File("raw7.mpa")), reference);
+  EXPECT_EQ(ReadFile(dir_.File("raw20.mpa")), reference);
+  EXPECT_EQ(ReadFile(dir_.File("raw7.mpa")), reference);
 }
 
 TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
@@ -332,7 +323,7 @@ TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
   const ProcessResult r = Run({"--mode", "wav48", "-o", dir_.File("out.wav"), "-"}, raw);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.err.find("incomplete pair (3 bytes)"), std::string::npos) << r.err;
-  EXPECT_EQ(ReadBytes(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
+  EXPECT_EQ(ReadFile(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
 }
 
 TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
@@ -363,7 +354,7 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
   const std::string bytes = qf_test::PcmBytes(pcm_);
   ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   // The file appears at the start, after the host has set up its handling of the interrupt.
-  for (int i = 0; i < 1000 && !Exists(dir_.File("live.mpa")); ++i) {
+  for (int i = 0; i < 1000 && !FileExists(dir_.File("live.mpa")); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the buffers reach the intake
@@ -374,7 +365,7 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 
-  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadBytes(dir_.File("live.mpa")));
+  const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(dir_.File("live.mpa")));
   EXPECT_EQ(stream.problem, "");
   EXPECT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
 }

@@ -3,49 +3,22 @@
 #ifndef QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
 
-#include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "common/diagnostic_log.h"
 #include "encoder/bitstream_writer.h"
 #include "encoder/encoder_config.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_files.h"
 
 namespace encoder_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-// A fresh directory for one test, removed with its files at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "/quillfen-enc-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = ::mkdtemp(name.data());
-  }
-  ~ScratchDir() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using qf_test::FileExists;
+using qf_test::ReadFile;
+using qf_test::ScratchDir;
 
 // A DiagnosticLog writing to a file of a scratch directory; Text() closes the log and returns
 // everything written to it.

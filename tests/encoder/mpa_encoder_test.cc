@@ -16,13 +16,12 @@
 namespace {
 
 using encoder_test::BitReader;
+using encoder_test::FileExists;
 using encoder_test::FillToneFrame;
 using encoder_test::LogCapture;
 using encoder_test::ReadFile;
 using encoder_test::ScratchDir;
 using encoder_test::StereoFrame;
-
-bool Exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 
 // What a Layer II decoder would read from one frame of our streams, with every field checked
 // against the ranges the format allows.
@@ -258,7 +257,7 @@ TEST(MpaEncoderTest, CaptureWithoutAFrameLeavesAnEmptyFile) {
   DiagnosticLog log;
   MpaEncoder encoder(log);
   Capture(encoder, dir.File("none.mpa"), 11, 0);
-  EXPECT_TRUE(Exists(dir.File("none.mpa")));
+  EXPECT_TRUE(FileExists(dir.File("none.mpa")));
   EXPECT_EQ(ReadFile(dir.File("none.mpa")), "");
 }
 
@@ -306,8 +305,8 @@ TEST(MpaEncoderTest, BitrateIndexOutsideOneToFourteenIsRefused) {
     EXPECT_EQ(encoder.OpenEncoder(path.data(), index), -1) << index;
     EXPECT_FALSE(encoder.isOpen());
     EXPECT_TRUE(HoldsNoBuffer(encoder.state()));
-    EXPECT_FALSE(Exists(dir.File("bad.mpa")));
-    EXPECT_FALSE(Exists(dir.File("bad.mp2")));
+    EXPECT_FALSE(FileExists(dir.File("bad.mpa")));
+    EXPECT_FALSE(FileExists(dir.File("bad.mp2")));
     char expected[128];
     std::snprintf(expected, sizeof expected, kBadBitrateMessage, index);
     EXPECT_EQ(logged.Text(), expected);
@@ -345,7 +344,7 @@ TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
   path.push_back('\0');
   EXPECT_EQ(encoder.OpenEncoder(path.data(), 11), -1);
   EXPECT_TRUE(HoldsNoBuffer(encoder.state()));
-  EXPECT_FALSE(Exists(name));
+  EXPECT_FALSE(FileExists(name));
   refusedBuffer = nullptr;
   const std::vector<std::int32_t> counts = Capture(encoder, name, 11, 2);
   EXPECT_EQ(ParseStream(ReadFile(name)).size(), 2u);
@@ -360,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
                          [](const auto& info) { return std::string(info.param); });
 
 TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {
-  if (!Exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   LogCapture logged;
   MpaEncoder encoder(logged.log);
   for (int capture = 0; capture < 2; ++capture) {

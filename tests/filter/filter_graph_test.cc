@@ -95,9 +95,9 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
     ASSERT_GE(file.size(), 44u);
     // Buffers without time stamps are never captured.
     if (!c.timeStamps) {
-      EXPECT_EQ(Le32At(file, 40), 0u);
+      EXPECT_EQ(Le32(file, 40), 0u);
     } else if (c.captureMode == kCaptureWav48) {
-      EXPECT_EQ(Le32At(file, 40), audio.size());
+      EXPECT_EQ(Le32(file, 40), audio.size());
     }
   }
   const std::string log = ReadFile(dir.File("log.txt"));
@@ -250,7 +250,7 @@ TEST_P(UnsupportedStream, StreamsButIsNotCaptured) {
   EXPECT_EQ(CountOf(ReadFile(dir.File("log.txt")), "Non supported wave stream\n"), 11);
   const std::string file = ReadFile(dir.File("capture.wav"));
   ASSERT_EQ(file.size(), 44u);
-  EXPECT_EQ(Le32At(file, 40), 0u);
+  EXPECT_EQ(Le32(file, 40), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, UnsupportedStream,
@@ -310,7 +310,7 @@ TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
   const std::vector<HRESULT> results = graph.source()->DeliveryResults();
   ASSERT_EQ(results.size(), 11u);
   for (HRESULT hr : results) EXPECT_EQ(hr, VFW_E_NOT_CONNECTED);
-  EXPECT_EQ(Le32At(ReadFile(dir.File("capture.wav")), 40), 0u);
+  EXPECT_EQ(Le32(ReadFile(dir.File("capture.wav")), 40), 0u);
 }
 
 TEST(FilterStreaming, QualityFromDownstreamEndsAtTheFilter) {

@@ -25,8 +25,8 @@ TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
   }
   const std::string file = ReadFile(dir.File("left.wav"));
   ASSERT_EQ(file.size(), 44 + audio.size());
-  EXPECT_EQ(Le32At(file, 4), audio.size() + 36);
-  EXPECT_EQ(Le32At(file, 40), audio.size());
+  EXPECT_EQ(Le32(file, 4), audio.size() + 36);
+  EXPECT_EQ(Le32(file, 40), audio.size());
   EXPECT_EQ(file.substr(44), std::string(audio.begin(), audio.end()));
 }
 

@@ -3,29 +3,23 @@
 #define QUILLFEN_TESTS_FILTER_FILTER_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "filter/mpa_capture_filter.h"
+#include "tests/support/little_endian.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_files.h"
 
 namespace filter_test {
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using qf_test::Le32;
+using qf_test::PathBuffer;
+using qf_test::ReadFile;
+using qf_test::ScratchDir;
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -34,33 +28,6 @@ inline int CountOf(const std::string& text, const std::string& part) {
   }
   return count;
 }
-
-inline std::uint32_t Le32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) {
-    value = (value << 8) | static_cast<std::uint8_t>(bytes.at(offset + i));
-  }
-  return value;
-}
-
-// A fresh directory for one test, removed with its files at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    std::string pattern = ::testing::TempDir() + "/quillfen-filter-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    path_ = ::mkdtemp(name.data());
-  }
-  ~ScratchDir() {
-    const std::string command = "rm -rf '" + path_ + "'";
-    if (std::system(command.c_str()) != 0) std::perror("rm");
-  }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 // The capture stop's 2000 ms wait is recorded instead of spent while this lives.
 class NoSleep {
@@ -86,13 +53,6 @@ inline std::vector<BYTE> StereoTone(int pairs) {
     bytes[4 * i + 3] = static_cast<BYTE>(right >> 8);
   }
   return bytes;
-}
-
-// A writable path buffer for control command 1 (the open rewrites its extension in place).
-inline std::vector<char> PathBuffer(const std::string& path) {
-  std::vector<char> buffer(path.begin(), path.end());
-  buffer.push_back('\0');
-  return buffer;
 }
 
 // A new filter held by one reference, released at the end of the scope.

@@ -9,21 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
+
+#include "tests/support/test_files.h"
 
 extern char** environ;
 
 namespace qf_test {
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string TempPath(const char* tag) {
   const char* dir = std::getenv("TMPDIR");
@@ -87,8 +80,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
     // posix_spawnp reports a missing program as exit status 127 of the child.
     result.started = !(WIFEXITED(status) && WEXITSTATUS(status) == 127);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadAll(outPath);
-    result.err = ReadAll(errPath);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
   }
   std::remove(outPath.c_str());
   std::remove(errPath.c_str());

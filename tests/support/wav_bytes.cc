@@ -1,7 +1,5 @@
 #include "tests/support/wav_bytes.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace qf_test {
 namespace {
@@ -80,19 +78,6 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
   std::string file = "RIFF";
   Put32(file, static_cast<std::uint32_t>(body.size()));
   return file + body;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 }  // namespace qf_test

@@ -31,10 +31,6 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
 // Interleaved 16-bit samples as little-endian bytes.
 std::string PcmBytes(const std::vector<std::int16_t>& samples);
 
-// Writes `bytes` to `path`; false when it cannot.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-std::string ReadBytes(const std::string& path);
-
 }  // namespace qf_test
 
 #endif  // QUILLFEN_TESTS_SUPPORT_WAV_BYTES_H_
