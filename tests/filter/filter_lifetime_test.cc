@@ -30,6 +30,30 @@ TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
   EXPECT_EQ(file.substr(44), std::string(audio.begin(), audio.end()));
 }
 
+TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
+  // The graph hands the filter its own clock, which the filter holds with a reference; the
+  // graph must take it back when it lets the filter go, or the filter keeps itself alive.
+  NoSleep noSleep;
+  ScratchDir dir;
+  std::vector<char> path = PathBuffer(dir.File("clocked.mp2"));
+  const std::vector<BYTE> audio = StereoTone(4800);
+  const LONG objectsBefore = CModuleCounts::ObjectsActive();
+  {
+    FilterGraph graph(SourceConfig(audio));
+    IReferenceClock* clock = graph.filter().Query<IReferenceClock>(IID_IReferenceClock);
+    ASSERT_NE(clock, nullptr);
+    ASSERT_EQ(graph.driver().SetSyncSource(clock), S_OK);
+    clock->Release();
+    EXPECT_EQ(graph.filter().Command(3, kCaptureWav48), S_OK);
+    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    graph.RunToEnd();
+  }
+  EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore);
+  const std::string file = ReadFile(dir.File("clocked.wav"));
+  ASSERT_EQ(file.size(), 44 + audio.size());
+  EXPECT_EQ(Le32(file, 40), audio.size());
+}
+
 TEST(FilterLifetime, ObjectCountReturnsToZero) {
   ASSERT_EQ(CModuleCounts::ObjectsActive(), 0);
   {

@@ -171,6 +171,30 @@ TEST_F(GraphDriverTest, SyncSourceReachesEveryFilterAndSetsTheRunStart) {
   sink->Release();
 }
 
+TEST_F(GraphDriverTest, LeavingTheGraphGivesBackTheSyncSource) {
+  FixedClock clock(0);
+  HRESULT hr = S_OK;
+  PcmSource* source = PcmSource::Create(Source(1000, 1000), &hr);
+  RecordingSink* sink = RecordingSink::Create({}, &hr);
+  {
+    GraphDriver graph;
+    ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
+    ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
+    ASSERT_EQ(graph.SetSyncSource(&clock), S_OK);
+    ASSERT_EQ(graph.RemoveFilter(sink), S_OK);
+    IReferenceClock* got = &clock;
+    ASSERT_EQ(sink->GetSyncSource(&got), S_OK);
+    EXPECT_EQ(got, nullptr);
+    // The source leaves with the graph, its clock not taken back by the caller.
+  }
+  IReferenceClock* got = &clock;
+  ASSERT_EQ(source->GetSyncSource(&got), S_OK);
+  EXPECT_EQ(got, nullptr);
+  EXPECT_EQ(clock.references, 1);
+  source->Release();
+  sink->Release();
+}
+
 TEST_F(GraphDriverTest, FilterEventsAreRecorded) {
   HRESULT hr = S_OK;
   RecordingSink* sink = RecordingSink::Create({}, &hr);

@@ -51,6 +51,9 @@ GraphDriver::~GraphDriver() {
   Stop();
   for (IBaseFilter* filter : filters_) DisconnectAll(filter);
   for (IBaseFilter* filter : filters_) {
+    // A filter holds its sync source with a reference; when the clock is a filter of the graph
+    // (even this one), keeping it would keep that filter alive after the graph.
+    filter->SetSyncSource(nullptr);
     filter->JoinFilterGraph(nullptr, nullptr);
     filter->Release();
   }
@@ -99,6 +102,7 @@ HRESULT STDMETHODCALLTYPE GraphDriver::RemoveFilter(IBaseFilter* pFilter) {
   if (it == filters_.end()) return VFW_E_NOT_FOUND;
   pFilter->Stop();
   DisconnectAll(pFilter);
+  pFilter->SetSyncSource(nullptr);
   pFilter->JoinFilterGraph(nullptr, nullptr);
   names_.erase(names_.begin() + (it - filters_.begin()));
   filters_.erase(it);

@@ -10,7 +10,8 @@
 // made (ConnectDirect) is complete, so that no filter's lock is held across the reconnection. The
 // driver is a plain object on the caller's stack or heap; its COM reference count is not used for
 // its lifetime, so it must outlive its filters' membership (the destructor stops the graph, and
-// removes and releases every filter).
+// takes back the sync source from, removes and releases every filter, as RemoveFilter does for
+// one).
 #ifndef QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 #define QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 
