@@ -68,7 +68,8 @@ class CBaseInputPin : public CBasePin, public IMemInputPin {
   // allocator.
   HRESULT Inactive() override;
 
-  // Marks a runtime error: every Receive answers VFW_E_RUNTIME_ERROR until the next stop.
+  // Marks a runtime error: every Receive answers VFW_E_RUNTIME_ERROR until the next stop or the
+  // end of a flush (a flush restarts the stream).
   void SetRunTimeError() { runTimeError_.store(true); }
   bool IsFlushing() const { return flushing_.load(); }
   bool HasRunTimeError() const { return runTimeError_.load(); }

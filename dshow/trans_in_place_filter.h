@@ -19,7 +19,7 @@
 // stream id other than AM_STREAM_MEDIA) goes downstream at once; a media buffer is copied
 // first when the allocators differ, then Transform (sample) runs; S_OK delivers the buffer
 // downstream and the delivery's answer is the answer of Receive; S_FALSE drops it (a quality skip);
-// a failure ends the stream (EC_ERRORABORT, runtime error until the next stop).
+// a failure ends the stream (EC_ERRORABORT, runtime error until the next stop or flush).
 //
 // Virtuals, in table order, beyond CTransformFilter's (required / optional, default):
 //   Transform(in, out)               final: E_UNEXPECTED, never called

@@ -21,7 +21,7 @@
 // properties (times, media times, sync point, discontinuity, preroll, length), Transform (in,
 // out) fills it, and S_OK delivers it; S_FALSE drops it (a quality skip, the next delivered
 // buffer is marked a discontinuity); a failure ends the stream with EC_ERRORABORT and a
-// runtime error on the input pin until the next stop.
+// runtime error on the input pin until the next stop or the end of a flush.
 //
 // Virtuals, in table order (required / optional, default):
 //   StreamTime, GetPinVersion        optional (CBaseFilter)
