@@ -14,6 +14,7 @@
 #ifndef QUILLFEN_DSHOW_BASE_PIN_H_
 #define QUILLFEN_DSHOW_BASE_PIN_H_
 
+#include <atomic>
 #include <string>
 
 #include "dshow/crit_sec.h"
@@ -94,7 +95,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   LPCWSTR Name() const { return name_.c_str(); }
   PIN_DIRECTION Direction() const { return direction_; }
   CBaseFilter* Filter() const { return filter_; }
-  IQualityControl* QualitySink() const { return qualitySink_; }
+  IQualityControl* QualitySink() const { return qualitySink_.load(); }
   REFERENCE_TIME SegmentStart() const { return segmentStart_; }
   REFERENCE_TIME SegmentStop() const { return segmentStop_; }
   double SegmentRate() const { return segmentRate_; }
@@ -116,7 +117,9 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   const PIN_DIRECTION direction_;
   IPin* connected_ = nullptr;  // with a reference
   CMediaType mediaType_;
-  IQualityControl* qualitySink_ = nullptr;  // weak
+  // Weak. Set on the graph's thread at a start of streaming, read on whatever thread a quality
+  // message arrives from.
+  std::atomic<IQualityControl*> qualitySink_{nullptr};
   volatile LONG typeVersion_ = 1;
   REFERENCE_TIME segmentStart_ = 0;
   REFERENCE_TIME segmentStop_ = 0x7FFFFFFFFFFFFFFF;
