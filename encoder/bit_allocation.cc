@@ -21,8 +21,11 @@ bool PickedBefore(const Candidate& a, const Candidate& b) {
   return a.order < b.order;
 }
 
-// For the heap functions, whose front is the largest element.
-bool PickedAfter(const Candidate& a, const Candidate& b) { return PickedBefore(b, a); }
+// For the heap functions, whose front is the largest element. A function object rather than a
+// function pointer, so that the heap's comparisons are inlined.
+struct PickedAfter {
+  bool operator()(const Candidate& a, const Candidate& b) const { return PickedBefore(b, a); }
+};
 
 }  // namespace
 
@@ -50,11 +53,11 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
       if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
     }
   }
-  std::make_heap(heap, heap + size, PickedAfter);
+  std::make_heap(heap, heap + size, PickedAfter{});
   std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
   while (size > 0) {
-    std::pop_heap(heap, heap + size, PickedAfter);
+    std::pop_heap(heap, heap + size, PickedAfter{});
     const Candidate picked = heap[--size];
     const std::int32_t s = picked.order / channels;
     const std::int32_t c = picked.order % channels;
@@ -76,7 +79,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
     const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
     if (!atTop && mnr < kNoCandidate) {
       heap[size++] = {mnr, picked.order};
-      std::push_heap(heap, heap + size, PickedAfter);
+      std::push_heap(heap, heap + size, PickedAfter{});
     }
   }
 
