@@ -18,9 +18,13 @@ struct PcmFormatFields {
 // The one connection format that is captured: PCM (WAVE_FORMAT_PCM, 1), 2 channels,
 // 48000 Hz, 4-byte blocks, 16 bits per sample. nAvgBytesPerSec, cbSize, the major type and
 // the subtype are not looked at.
+inline constexpr PcmFormatFields kCapturedPcmFormat{1, 2, 48000, 4, 16};
+
 inline bool IsCapturedPcmFormat(const PcmFormatFields& f) {
-  return f.wFormatTag == 1 && f.nChannels == 2 && f.nSamplesPerSec == 48000 &&
-         f.nBlockAlign == 4 && f.wBitsPerSample == 16;
+  const PcmFormatFields& c = kCapturedPcmFormat;
+  return f.wFormatTag == c.wFormatTag && f.nChannels == c.nChannels &&
+         f.nSamplesPerSec == c.nSamplesPerSec && f.nBlockAlign == c.nBlockAlign &&
+         f.wBitsPerSample == c.wBitsPerSample;
 }
 
 struct MediaBufferView {

@@ -28,12 +28,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& sou
     outcome.started = frontEnd.captureFlag() == 1;
 
     if (outcome.started) {
-      PcmFormatFields format;
-      format.wFormatTag = 1;
-      format.nChannels = 2;
-      format.nSamplesPerSec = 48000;
-      format.nBlockAlign = 4;
-      format.wBitsPerSample = 16;
+      const PcmFormatFields format = kCapturedPcmFormat;
       std::vector<std::uint8_t> buffer(settings.bufferPairs * kPairBytes);
       while (true) {
         if (settings.interrupted != nullptr && *settings.interrupted != 0) {
