@@ -2,7 +2,6 @@
 
 #include <cstddef>
 #include <cstring>
-#include <new>
 
 #include "dshow/trans_in_place_input_pin.h"
 #include "dshow/trans_in_place_output_pin.h"
@@ -12,20 +11,8 @@ CTransInPlaceFilter::CTransInPlaceFilter(const char* objectName, LPUNKNOWN outer
     : CTransformFilter(objectName, outer, clsid), modifiesData_(modifiesData) {}
 
 bool CTransInPlaceFilter::CreatePins() {
-  HRESULT hr = S_OK;
-  input_ = new (std::nothrow) CTransInPlaceInputPin("in-place input pin", this, &hr, L"Input");
-  if (input_ != nullptr && SUCCEEDED(hr)) {
-    output_ =
-        new (std::nothrow) CTransInPlaceOutputPin("in-place output pin", this, &hr, L"Output");
-  }
-  if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
-    delete input_;
-    delete output_;
-    input_ = nullptr;
-    output_ = nullptr;
-    return false;
-  }
-  return true;
+  return MakePins<CTransInPlaceInputPin, CTransInPlaceOutputPin>(this, "in-place input pin",
+                                                                 "in-place output pin");
 }
 
 CTransInPlaceInputPin* CTransInPlaceFilter::InPlaceInputPin() const {

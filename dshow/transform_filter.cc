@@ -1,7 +1,5 @@
 #include "dshow/transform_filter.h"
 
-#include <new>
-
 #include "dshow/transform_input_pin.h"
 #include "dshow/transform_output_pin.h"
 
@@ -26,19 +24,8 @@ CBasePin* CTransformFilter::GetPin(int n) {
 }
 
 bool CTransformFilter::CreatePins() {
-  HRESULT hr = S_OK;
-  input_ = new (std::nothrow) CTransformInputPin("transform input pin", this, &hr, L"Input");
-  if (input_ != nullptr && SUCCEEDED(hr)) {
-    output_ = new (std::nothrow) CTransformOutputPin("transform output pin", this, &hr, L"Output");
-  }
-  if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
-    delete input_;
-    delete output_;
-    input_ = nullptr;
-    output_ = nullptr;
-    return false;
-  }
-  return true;
+  return MakePins<CTransformInputPin, CTransformOutputPin>(this, "transform input pin",
+                                                           "transform output pin");
 }
 
 HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {

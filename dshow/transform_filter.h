@@ -49,6 +49,8 @@
 #ifndef QUILLFEN_DSHOW_TRANSFORM_FILTER_H_
 #define QUILLFEN_DSHOW_TRANSFORM_FILTER_H_
 
+#include <new>
+
 #include "dshow/base_filter.h"
 #include "dshow/crit_sec.h"
 #include "dshow/media_type.h"
@@ -101,6 +103,26 @@ class CTransformFilter : public CBaseFilter {
  protected:
   // Makes input_ and output_ (filter lock held). False, with both null, when either fails.
   virtual bool CreatePins();
+
+  // CreatePins for a pin pair of the given classes, whose constructors take (object name,
+  // `filter`, HRESULT*, pin name): the input "Input" first, the output "Output" only once the
+  // input stands; on any failure neither pin is kept.
+  template <typename InputPin, typename OutputPin, typename Filter>
+  bool MakePins(Filter* filter, const char* inputObject, const char* outputObject) {
+    HRESULT hr = S_OK;
+    input_ = new (std::nothrow) InputPin(inputObject, filter, &hr, L"Input");
+    if (input_ != nullptr && SUCCEEDED(hr)) {
+      output_ = new (std::nothrow) OutputPin(outputObject, filter, &hr, L"Output");
+    }
+    if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
+      delete input_;
+      delete output_;
+      input_ = nullptr;
+      output_ = nullptr;
+      return false;
+    }
+    return true;
+  }
 
   CCritSec filterLock_;
   CCritSec receiveLock_;
