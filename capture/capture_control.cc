@@ -1,6 +1,8 @@
 // The control channel: Notify commands 1 (start/stop), 2 (bit rate) and 3 (AudioMode).
 #include "capture/capture_front_end.h"
 
+namespace quillfen {
+
 namespace {
 
 // Holds a critical section for one scope.
@@ -101,3 +103,5 @@ void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSampl
 }
 
 void CaptureFrontEnd::CloseMpegStream() { encoder_.CloseEncoder(); }
+
+}  // namespace quillfen

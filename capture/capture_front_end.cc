@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quillfen {
+
 CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
                                  NamedBufferAllocator allocate)
     : log_(log), clock_(clock), wav_(log), encoder_(log, allocate) {
@@ -33,3 +35,5 @@ void CaptureFrontEnd::FinishCaptureFile() {
     wav_.FinishWavCapture();
   }
 }
+
+}  // namespace quillfen

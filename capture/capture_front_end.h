@@ -36,6 +36,8 @@
 #include "encoder/mpa_encoder.h"
 #include "platform/platform.h"
 
+namespace quillfen {
+
 class CaptureFrontEnd : private FrameSink {
  public:
   // `log` and the clock fields behind `clock` must outlive the front end. `allocate` is how
@@ -116,5 +118,7 @@ class CaptureFrontEnd : private FrameSink {
   // MPEG capture to the next.
   MpaEncoder encoder_;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_

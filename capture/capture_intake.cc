@@ -4,6 +4,8 @@
 #include "capture/capture_front_end.h"
 #include "common/log_time.h"
 
+namespace quillfen {
+
 HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
   if (!buffer.hasTimes) {
     log_.Write("Frame: No Times\n");
@@ -50,3 +52,5 @@ void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
   }
   wav_.Append(bytes, sizeof bytes);
 }
+
+}  // namespace quillfen

@@ -7,6 +7,8 @@
 
 #include "platform/platform.h"
 
+namespace quillfen {
+
 // Values of AudioMode. Every value other than 0 and 1 means WAV at 44.1 kHz.
 enum CaptureMode : LONG {
   kCaptureMpeg = 0,   // MPEG-1 Layer II stream at 44.1 kHz (".mpa")
@@ -41,5 +43,7 @@ struct CaptureClockLink {
 
 // How far a capture start moves the clock's private time back: 10 s in 100-ns units.
 constexpr REFERENCE_TIME kCaptureStartClockShift = 100000000;
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_CAPTURE_CAPTURE_STATE_H_

@@ -6,6 +6,8 @@
 
 #include "platform/platform.h"
 
+namespace quillfen {
+
 // The five fields of the connection's WAVEFORMATEX that the intake checks.
 struct PcmFormatFields {
   WORD wFormatTag = 0;
@@ -37,5 +39,7 @@ struct MediaBufferView {
   LONG length = 0;
   PcmFormatFields format;  // of the input pin's current connection
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_CAPTURE_MEDIA_BUFFER_VIEW_H_

@@ -1,5 +1,7 @@
 #include "capture/resampler.h"
 
+namespace quillfen {
+
 namespace {
 
 std::int16_t ReadSample(const std::uint8_t* bytes) {
@@ -62,3 +64,5 @@ void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32
   assembly.resamplePosition = position - pairCount;
   assembly.resamplePhase = phase;
 }
+
+}  // namespace quillfen

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+namespace quillfen {
+
 constexpr int kFrameSamples = 1152;  // samples per channel of one frame
 constexpr int kInputPairBytes = 4;   // left then right, each signed 16-bit little-endian
 
@@ -53,5 +55,7 @@ class FrameSink {
 // position is moved back by `pairCount`. A buffer without whole pairs changes nothing.
 void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32_t pairCount,
                   FrameSink& sink);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_CAPTURE_RESAMPLER_H_

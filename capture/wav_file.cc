@@ -4,6 +4,8 @@
 
 #include "common/output_path.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr std::uint32_t kRiffSizePlaceholder = 0x00FFFFFFu;
@@ -109,3 +111,5 @@ void WavCaptureFile::FinishWavCapture() {
   if (std::fclose(file_) != 0 || !patched) writeFailed_ = true;
   file_ = nullptr;
 }
+
+}  // namespace quillfen

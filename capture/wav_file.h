@@ -12,6 +12,8 @@
 
 #include "common/diagnostic_log.h"
 
+namespace quillfen {
+
 constexpr int kWavHeaderBytes = 44;
 // The most sample bytes the 32-bit RIFF size field can describe (data + 36 must fit).
 constexpr std::uint32_t kWavMaxDataBytes = 0xFFFFFFFFu - 36u;
@@ -60,5 +62,7 @@ class WavCaptureFile {
   bool writeFailed_ = false;
   bool sizeLimitReached_ = false;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_CAPTURE_WAV_FILE_H_

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 
+namespace quillfen {
+
 DiagnosticLog::~DiagnosticLog() { Attach(nullptr); }
 
 void DiagnosticLog::Attach(std::FILE* stream) {
@@ -36,3 +38,5 @@ void DiagnosticLog::Printf(const char* format, ...) {
   std::vfprintf(stream_, format, args);
   va_end(args);
 }
+
+}  // namespace quillfen

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace quillfen {
+
 class DiagnosticLog {
  public:
   DiagnosticLog() = default;
@@ -43,5 +45,7 @@ class DiagnosticLog {
   mutable std::mutex mutex_;
   std::FILE* stream_ = nullptr;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_

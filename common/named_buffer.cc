@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+namespace quillfen {
+
 void* AllocateNamedBuffer(std::size_t size, const char* /*name*/) {
   // calloc never hands out a zero-size block reliably; one byte keeps "no memory" unambiguous.
   return std::calloc(size == 0 ? 1 : size, 1);
@@ -12,3 +14,5 @@ void ReleaseNamedBuffer(void*& holder) {
   std::free(holder);
   holder = nullptr;
 }
+
+}  // namespace quillfen

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+namespace quillfen {
+
 // Returns a new buffer of `size` bytes, every byte zero, or nullptr when the memory cannot be
 // obtained. `name` is a diagnostic tag.
 void* AllocateNamedBuffer(std::size_t size, const char* name);
@@ -25,5 +27,7 @@ void ReleaseNamedBuffer(T*& holder) {
 // The signature of AllocateNamedBuffer. A component that obtains named buffers takes one of
 // these (AllocateNamedBuffer by default), so that a test can make a chosen buffer fail.
 using NamedBufferAllocator = void* (*)(std::size_t size, const char* name);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_COMMON_NAMED_BUFFER_H_

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quillfen {
+
 void RewriteExtension(char* path, const char* extension) {
   const std::size_t length = std::strlen(path);
   if (length <= 4) return;
@@ -9,3 +11,5 @@ void RewriteExtension(char* path, const char* extension) {
   if (*dot != '.') return;
   std::memcpy(dot, extension, 4);
 }
+
+}  // namespace quillfen

@@ -2,11 +2,15 @@
 #ifndef QUILLFEN_COMMON_OUTPUT_PATH_H_
 #define QUILLFEN_COMMON_OUTPUT_PATH_H_
 
+namespace quillfen {
+
 // Replaces the last four characters of the zero-terminated `path` with `extension` (exactly
 // four characters, such as ".wav" or ".mpa") when the path is longer than four characters and
 // its fourth character from the end is '.'; otherwise leaves it unchanged. The change is made
 // in the caller's buffer and the terminating zero stays where it is, so afterwards the
 // caller's string names the file that is written.
 void RewriteExtension(char* path, const char* extension);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_COMMON_OUTPUT_PATH_H_

@@ -8,6 +8,8 @@
 // classes of quantization of ISO/IEC 11172-3 Annex B). Table B.2d is not used here.
 #include "encoder/encoder_config.h"
 
+namespace quillfen {
+
 namespace {
 
 // One subband per group of lines; kept as laid out by hand.
@@ -290,3 +292,5 @@ const StoredAllocationTable kBuiltInAllocationTables[kAllocationTableCount] = {
     {30, 300, kTableB2bEntries},
     {8, 80, kTableB2cEntries},
 };
+
+}  // namespace quillfen

@@ -6,6 +6,8 @@
 // i from 1 to 255.
 #include "encoder/subband_filter.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kAnalysisWindow[kAnalysisWindowLength] = {
@@ -142,3 +144,5 @@ constexpr double kAnalysisWindow[kAnalysisWindowLength] = {
 }  // namespace
 
 const double* AnalysisWindow() { return kAnalysisWindow; }
+
+}  // namespace quillfen

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kNoCandidate = 999999.0;
@@ -99,3 +101,5 @@ void WriteAllocation(const AllocationArray& allocation, const FrameConfig& confi
     }
   }
 }
+
+}  // namespace quillfen

@@ -18,6 +18,8 @@
 #include "encoder/encoder_config.h"
 #include "encoder/scale_factors.h"
 
+namespace quillfen {
+
 constexpr std::int32_t kFrameHeaderBits = 32;
 
 // Layer II signal-to-noise ratios in dB (bit_allocation_tables.cc): index 0 for nothing
@@ -39,5 +41,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
 // the subband limit (outer, ascending) and the channels (inner).
 void WriteAllocation(const AllocationArray& allocation, const FrameConfig& config,
                      BitstreamWriter& writer);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_BIT_ALLOCATION_H_

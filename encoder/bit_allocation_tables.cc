@@ -5,6 +5,8 @@
 // transmitted. Index q + 1 belongs to quantization class q.
 #include "encoder/bit_allocation.h"
 
+namespace quillfen {
+
 const double kSnrTable[18] = {
     0.00,   // nothing transmitted
     7.00,   // 3 steps
@@ -25,3 +27,5 @@ const double kSnrTable[18] = {
     92.01,  // 32767
     98.01,  // 65535
 };
+
+}  // namespace quillfen

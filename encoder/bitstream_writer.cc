@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace quillfen {
+
 const std::uint32_t kBitMaskTable[9] = {0x0, 0x1, 0x3, 0x7, 0xF, 0x1F, 0x3F, 0x7F, 0xFF};
 
 namespace {
@@ -87,3 +89,5 @@ void ReleaseBitBuffer(BitstreamWriter& writer) {
   ReleaseNamedBuffer(writer.data);
   writer.bufferSize = 0;
 }
+
+}  // namespace quillfen

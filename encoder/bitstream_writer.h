@@ -17,6 +17,8 @@
 
 #include "common/named_buffer.h"
 
+namespace quillfen {
+
 constexpr std::int32_t kBitBufferSize = 4096;
 // Bytes kept back at each flush from WriteBit/WriteBits.
 constexpr std::int32_t kFlushKeepBytes = 4;
@@ -65,5 +67,7 @@ void FinishBitstream(BitstreamWriter& writer);
 
 // Releases the "buffer" block.
 void ReleaseBitBuffer(BitstreamWriter& writer);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_BITSTREAM_WRITER_H_

@@ -1,5 +1,7 @@
 #include "encoder/encoder_config.h"
 
+namespace quillfen {
+
 bool IsValidBitrateIndex(std::int32_t bitrateIndex) {
   return bitrateIndex >= kFirstValidBitrateIndex && bitrateIndex <= kLastValidBitrateIndex;
 }
@@ -52,3 +54,5 @@ FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t sampl
   const auto whole = static_cast<std::int32_t>(average);
   return {whole, average - whole};
 }
+
+}  // namespace quillfen

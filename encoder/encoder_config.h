@@ -12,6 +12,8 @@
 
 #include "common/named_buffer.h"
 
+namespace quillfen {
+
 constexpr int kChannels = 2;
 constexpr int kSubbands = 32;
 constexpr int kAllocationIndexes = 16;
@@ -114,5 +116,7 @@ struct FrameGeometry {
   double slotFraction;
 };
 FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t samplingFrequencyIndex);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_ENCODER_CONFIG_H_

@@ -1,5 +1,7 @@
 #include "encoder/frame_header.h"
 
+namespace quillfen {
+
 void WriteFrameHeader(const FrameConfig& config, BitstreamWriter& writer) {
   const FrameHeaderInfo& h = *config.header;
   WriteBits(writer, kSyncWord, 12);
@@ -16,3 +18,5 @@ void WriteFrameHeader(const FrameConfig& config, BitstreamWriter& writer) {
   WriteBit(writer, h.originalCopy);
   WriteBits(writer, static_cast<std::uint32_t>(h.emphasis), 2);
 }
+
+}  // namespace quillfen

@@ -11,9 +11,13 @@
 #include "encoder/bitstream_writer.h"
 #include "encoder/encoder_config.h"
 
+namespace quillfen {
+
 constexpr std::uint32_t kSyncWord = 4095;
 
 // Writes the header of *config.header (with its current padding bit): 32 bits.
 void WriteFrameHeader(const FrameConfig& config, BitstreamWriter& writer);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_FRAME_HEADER_H_

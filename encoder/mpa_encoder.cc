@@ -6,6 +6,8 @@
 #include "common/output_path.h"
 #include "encoder/frame_header.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kHzPerKhz = 1000.0;
@@ -184,3 +186,5 @@ void MpaEncoder::CloseEncoder() {
   NoteWriteFailure();
   ReleaseWorkingBuffers();
 }
+
+}  // namespace quillfen

@@ -30,6 +30,8 @@
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 
+namespace quillfen {
+
 // Messages of the encoder, written to the DiagnosticLog when one is attached.
 constexpr char kOpenFailedMessage[] = "Could not open output mp2 file \n";
 constexpr char kBadBitrateMessage[] = "Invalid bit-rate index %d for output mp2 file \n";
@@ -119,5 +121,7 @@ class MpaEncoder {
   NamedBufferAllocator allocate_;
   MpaEncoderState state_;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_MPA_ENCODER_H_

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+namespace quillfen {
+
 namespace {
 
 // The constants of one quantizer, looked up once per subband instead of once per sample.
@@ -124,3 +126,5 @@ void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocat
     }
   }
 }
+
+}  // namespace quillfen

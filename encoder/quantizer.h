@@ -15,6 +15,8 @@
 #include "encoder/encoder_config.h"
 #include "encoder/scale_factors.h"
 
+namespace quillfen {
+
 constexpr int kQuantClasses = 17;
 
 // Layer II quantization coefficients A and B per quantization class (quantizer_tables.cc):
@@ -49,5 +51,7 @@ void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& 
 // steps x t2) in `bits` bits.
 void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocation,
                   const FrameConfig& config, BitstreamWriter& writer);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_QUANTIZER_H_

@@ -6,6 +6,8 @@
 // smallest n with 2^n >= steps.
 #include "encoder/quantizer.h"
 
+namespace quillfen {
+
 const double kQuantCoefficientA[kQuantClasses] = {
     0.750000000,  //  0: 3
     0.625000000,  //  1: 5
@@ -48,3 +50,5 @@ const double kQuantCoefficientB[kQuantClasses] = {
 
 const std::int32_t kQuantCodeBits[kQuantClasses] = {2, 3,  3,  4,  4,  5,  6,  7, 8,
                                                     9, 10, 11, 12, 13, 14, 15, 16};
+
+}  // namespace quillfen

@@ -6,6 +6,8 @@
 // The values are used exactly as written here, by the scale-factor choice and the quantizer.
 #include "encoder/scale_factors.h"
 
+namespace quillfen {
+
 const double kScaleFactorTable[kScaleFactorCount] = {
     2.00000000000000, 1.58740105196820, 1.25992104989487, 1.00000000000000,  // 0
     0.79370052598410, 0.62996052494744, 0.50000000000000, 0.39685026299205,  // 4
@@ -38,3 +40,5 @@ const std::int32_t kTransmissionPatternTable[25] = {
     0x222, 0x222, 0x222, 0x333, 0x123,  // 3
     0x123, 0x122, 0x122, 0x133, 0x123,  // 4
 };
+
+}  // namespace quillfen

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillfen {
+
 namespace {
 
 // Class of a difference of two scale-factor indexes: <= -3, -2..-1, 0, 1..2, >= 3.
@@ -137,3 +139,5 @@ void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray
     }
   }
 }
+
+}  // namespace quillfen

@@ -12,6 +12,8 @@
 #include "encoder/bitstream_writer.h"
 #include "encoder/encoder_config.h"
 
+namespace quillfen {
+
 constexpr int kParts = 3;
 constexpr int kSamplesPerPart = 12;
 constexpr int kScaleFactorCount = 64;
@@ -55,5 +57,7 @@ void SelectScaleFactorTransmission(ScaleIndexArray& scale_index, ScaleSelectArra
 void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scale_select,
                        const ScaleIndexArray& scale_index, const FrameConfig& config,
                        BitstreamWriter& writer);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_SCALE_FACTORS_H_

@@ -4,6 +4,8 @@
 
 #include "encoder/subband_filter_kernels.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kPiOver64 = 0.04908738521234047;
@@ -76,3 +78,5 @@ void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows])
   const FilterTables& tables = Tables();
   tables.product(z, tables.byColumn, s);
 }
+
+}  // namespace quillfen

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace quillfen {
+
 constexpr int kAnalysisWindowLength = 512;
 constexpr int kFilterRows = 32;     // subbands
 constexpr int kFilterColumns = 64;  // folded values
@@ -50,5 +52,7 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
 // for k = 0 to 63, then s[i] = sum over k = 0 to 63 of M[i][k] x y[k], accumulated from 0.0 in
 // ascending k. Writes the 32 subband samples s.
 void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows]);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_SUBBAND_FILTER_H_

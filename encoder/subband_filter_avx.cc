@@ -5,6 +5,8 @@
 
 #include "encoder/subband_filter_kernels.h"
 
+namespace quillfen {
+
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z) {
   // The offset is a multiple of 32, so both runs of the ring are whole groups of four.
   const int firstRun = kAnalysisWindowLength - offset;
@@ -38,3 +40,5 @@ void ProductKernelAvx(const double* z, const double (*byColumn)[kFilterRows], do
   }
   for (int r = 0; r < 8; ++r) _mm256_storeu_pd(s + 4 * r, acc[r]);
 }
+
+}  // namespace quillfen

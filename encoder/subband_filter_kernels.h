@@ -12,6 +12,8 @@
 
 #include "encoder/subband_filter.h"
 
+namespace quillfen {
+
 namespace {
 
 // z[i] = x[(i + offset) mod 512] x window[i], taken as the two contiguous runs of the ring.
@@ -51,5 +53,7 @@ inline void ProductKernel(const double* z, const double (*byColumn)[kFilterRows]
 // and the system support AVX. Present when QUILLFEN_AVX_KERNELS is defined.
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z);
 void ProductKernelAvx(const double* z, const double (*byColumn)[kFilterRows], double* s);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_

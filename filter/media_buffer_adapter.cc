@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace quillfen {
+
 namespace {
 
 // WAVEFORMATEX up to and including wBitsPerSample; cbSize is not read.
@@ -45,3 +47,5 @@ MediaBufferView MakeMediaBufferView(IMediaSample& sample, const AM_MEDIA_TYPE& c
   view.format = ReadPcmFormatFields(connection);
   return view;
 }
+
+}  // namespace quillfen

@@ -6,6 +6,8 @@
 #include "capture/media_buffer_view.h"
 #include "platform/platform.h"
 
+namespace quillfen {
+
 // The five checked fields of a connection type's WAVEFORMATEX. A type whose format type is not
 // FORMAT_WaveFormatEx, or whose block is too short to hold the fields, gives all zeros, a
 // format the intake never captures (the pins refuse such connections, so this only guards a
@@ -20,5 +22,7 @@ PcmFormatFields ReadPcmFormatFields(const AM_MEDIA_TYPE& connection);
 //          pointer, or a negative length, is seen as holding no bytes.
 // The view borrows the sample's memory: it is valid while the caller holds the sample.
 MediaBufferView MakeMediaBufferView(IMediaSample& sample, const AM_MEDIA_TYPE& connection);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_FILTER_MEDIA_BUFFER_ADAPTER_H_

@@ -39,7 +39,7 @@ HRESULT CMpaCaptureFilter::Transform(IMediaSample* pSample) {
   if (pSample == nullptr || InputPin() == nullptr) return S_OK;
   // Connections change only while the filter is stopped, and this runs only while it streams,
   // so the connection type can be read in place.
-  frontEnd_.Transform(MakeMediaBufferView(*pSample, InputPin()->CurrentMediaType()));
+  frontEnd_.Transform(quillfen::MakeMediaBufferView(*pSample, InputPin()->CurrentMediaType()));
   return S_OK;
 }
 

@@ -101,16 +101,16 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   virtual REFERENCE_TIME GetPrivateTime();
 
   // The capture front end, for hosts and tests that look at capture state.
-  const CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
+  const quillfen::CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
 
  private:
   CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr);
 
   // Declared (and so constructed) before the front end, which refers to both and may still log
   // and touch the clock's fields while it is destroyed.
-  SlavedClock clock_;
-  DiagnosticLog log_;
-  CaptureFrontEnd frontEnd_;
+  quillfen::SlavedClock clock_;
+  quillfen::DiagnosticLog log_;
+  quillfen::CaptureFrontEnd frontEnd_;
 };
 
 #endif  // QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_

@@ -1,5 +1,7 @@
 #include "filter/slaved_clock.h"
 
+namespace quillfen {
+
 SlavedClock::SlavedClock() {
   InitializeCriticalSection(&clockLock_);
   lastTick_ = timeGetTime();
@@ -31,3 +33,5 @@ HRESULT SlavedClock::AdvisePeriodic(REFERENCE_TIME, REFERENCE_TIME, HSEMAPHORE, 
 }
 
 HRESULT SlavedClock::Unadvise(DWORD_PTR) { return E_NOTIMPL; }
+
+}  // namespace quillfen

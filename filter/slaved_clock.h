@@ -16,6 +16,8 @@
 
 class CAMSchedule;
 
+namespace quillfen {
+
 class SlavedClock {
  public:
   // Initialises the clock lock, with no advise thread and no schedule; the private time starts
@@ -49,5 +51,7 @@ class SlavedClock {
   UINT timerPeriod_ = 0;                 // ms asked of timeBeginPeriod; 0: none asked
   DWORD lastTick_ = 0;                   // timeGetTime at the last private-time update
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_FILTER_SLAVED_CLOCK_H_

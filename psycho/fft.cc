@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+namespace quillfen {
+
 namespace {
 
 // The model has always taken pi as this 15-digit decimal; the rotations depend on it.
@@ -272,3 +274,5 @@ void FftEnergyPhaseLowerLines(double* re, double* im, double* energy, double* ph
     if (g == 0) OddOutputs(f.dif0_r, f.dif0_i, energy[kFftSize / 2], phase[kFftSize / 2]);
   }
 }
+
+}  // namespace quillfen

@@ -9,6 +9,8 @@
 #ifndef QUILLFEN_PSYCHO_FFT_H_
 #define QUILLFEN_PSYCHO_FFT_H_
 
+namespace quillfen {
+
 constexpr int kFftSize = 1024;      // the analysis' transform
 constexpr int kFftSizeSmall = 256;  // the other supported size
 constexpr double kFftEnergyFloor = 0.0005;
@@ -32,5 +34,7 @@ bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n
 //   re, im:          1024 doubles each, the block; clobbered.
 //   energy, phase:   513 doubles each, written for lines 0 to 512.
 void FftEnergyPhaseLowerLines(double* re, double* im, double* energy, double* phase);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_FFT_H_

@@ -8,6 +8,8 @@
 
 #include "psycho/psycho_constant_tables.h"
 
+namespace quillfen {
+
 constexpr double kTonalityLowCb = 0.05;  // cb at or below: tone-like (tonality 1)
 constexpr double kTonalityHighCb = 0.5;  // cb at or above: noise-like (tonality 0)
 
@@ -20,5 +22,7 @@ inline double MaskingPowerRatio(double cb, double tmn, double min_snr) {
   if (q < min_snr) q = min_snr;
   return std::exp(-0.2302585093 * q);
 }
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_MASKING_LEVEL_H_

@@ -8,6 +8,8 @@
 #include "psycho/psycho_tables.h"
 #include "psycho/sin_cos.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr int kBlockShift = 576;  // new samples per block; two blocks per call
@@ -205,3 +207,5 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrame
   }
   return true;
 }
+
+}  // namespace quillfen

@@ -6,6 +6,8 @@
 
 #include "psycho/psycho_model_state.h"
 
+namespace quillfen {
+
 constexpr int kPsyFrameSamples = 1152;  // new samples per call (one Layer II frame)
 constexpr int kPsyHistoryLen = 1056;    // samples of `psy_samples`
 constexpr int kPsySubbands = 32;
@@ -28,5 +30,7 @@ constexpr int kPsySubbands = 32;
 bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrameSamples],
                    std::int16_t psy_samples[kPsyHistoryLen], int channel,
                    double ratios[kPsySubbands], double samplingFrequencyHz);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_ANALYSIS_H_

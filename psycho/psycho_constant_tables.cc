@@ -2,6 +2,8 @@
 // the threshold in quiet. Nothing here is computed; psycho_tables.cc derives the rest.
 #include "psycho/psycho_constant_tables.h"
 
+namespace quillfen {
+
 // Critical-band edges in Hz, the lower edge of bark k at index k (bark 0 starts at 0 Hz). From
 // the critical-band rate scale used by psychoacoustic model 2 of ISO/IEC 11172-3; the last two
 // edges lie above 22050 Hz and only close the final band.
@@ -65,3 +67,5 @@ const AbsthrRuns kAbsthrTable1Runs[kAbsthrTable1RunGroups] = {
     {368, 96, 1, kAbsthr1Top2},   // lines 368 to 463
     {464, 49, 1, kAbsthr1Top2 + 1}, // lines 464 to 512
 };
+
+}  // namespace quillfen

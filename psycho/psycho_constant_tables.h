@@ -2,6 +2,8 @@
 #ifndef QUILLFEN_PSYCHO_PSYCHO_CONSTANT_TABLES_H_
 #define QUILLFEN_PSYCHO_PSYCHO_CONSTANT_TABLES_H_
 
+namespace quillfen {
+
 constexpr int kBandEdgeCount = 27;
 constexpr int kMinSnrCount = 27;
 
@@ -26,5 +28,7 @@ struct AbsthrRuns {
 // Threshold-in-quiet table 1 (44100 Hz): six groups that cover lines 0 to 512 in order.
 constexpr int kAbsthrTable1RunGroups = 6;
 extern const AbsthrRuns kAbsthrTable1Runs[kAbsthrTable1RunGroups];
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_CONSTANT_TABLES_H_

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+namespace quillfen {
+
 constexpr int kPsyChannels = 2;
 constexpr int kPsyLines = 513;          // lines 0 to 512 of a 1024-point spectrum
 constexpr int kPsyBlockLen = 1024;      // samples of one analysed block
@@ -44,5 +46,7 @@ struct PsychoModelState {
   // Scratch of one call; holds nothing between calls.
   PsychoWorkspace work;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_MODEL_STATE_H_

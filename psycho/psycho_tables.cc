@@ -7,6 +7,8 @@
 #include "psycho/masking_level.h"
 #include "psycho/psycho_constant_tables.h"
 
+namespace quillfen {
+
 namespace {
 
 // 2 pi / 1024 with pi = 3.14159265358979, as the window has always been computed.
@@ -183,3 +185,5 @@ bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables) {
   BuildTables(samplingFrequencyHz, tables);
   return true;
 }
+
+}  // namespace quillfen

@@ -10,6 +10,8 @@
 
 #include "psycho/psycho_model_state.h"
 
+namespace quillfen {
+
 constexpr int kPsySamplingRateHz = 44100;
 
 // The spreading sums of the analysis run over groups of rows side by side.
@@ -64,5 +66,7 @@ const PsychoTables* PsychoSetup(double samplingFrequencyHz);
 // process-wide set; for checking that set. Returns false, silently and with `tables` untouched,
 // for a rate that does not round to 44100.
 bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_PSYCHO_TABLES_H_

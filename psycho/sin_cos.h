@@ -6,7 +6,11 @@
 #ifndef QUILLFEN_PSYCHO_SIN_COS_H_
 #define QUILLFEN_PSYCHO_SIN_COS_H_
 
+namespace quillfen {
+
 // x: any finite angle in radians. Writes sin(x) to *s and cos(x) to *c.
 void SinCos(double x, double* s, double* c);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_PSYCHO_SIN_COS_H_

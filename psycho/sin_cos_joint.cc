@@ -5,4 +5,8 @@
 
 #include "psycho/sin_cos.h"
 
+namespace quillfen {
+
 void SinCos(double x, double* s, double* c) { ::sincos(x, s, c); }
+
+}  // namespace quillfen

@@ -4,7 +4,11 @@
 
 #include "psycho/sin_cos.h"
 
+namespace quillfen {
+
 void SinCos(double x, double* s, double* c) {
   *s = std::sin(x);
   *c = std::cos(x);
 }
+
+}  // namespace quillfen

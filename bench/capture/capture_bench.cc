@@ -17,6 +17,8 @@
 #include "common/diagnostic_log.h"
 #include "platform/platform.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr int kRate = 48000;
@@ -109,5 +111,7 @@ BENCHMARK(BM_CaptureOneMinute)
     ->UseRealTime();
 
 }  // namespace
+
+}  // namespace quillfen
 
 BENCHMARK_MAIN();

@@ -16,6 +16,8 @@
 #include "encoder/subband_filter.h"
 #include "psycho/psycho_analysis.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr int kSignalFrames = 256;
@@ -222,5 +224,7 @@ void BM_StageCoding(benchmark::State& state) {
 BENCHMARK(BM_StageCoding);
 
 }  // namespace
+
+}  // namespace quillfen
 
 BENCHMARK_MAIN();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -49,3 +51,5 @@ const StereoFrame& FrameAt(const std::vector<std::int16_t>& frames, int n) {
   return *reinterpret_cast<const StereoFrame*>(frames.data() + static_cast<std::size_t>(n) *
                                                                    kChannels * kSamplesPerFrame);
 }
+
+}  // namespace quillfen

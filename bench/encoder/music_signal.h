@@ -7,6 +7,8 @@
 
 #include "encoder/encoder_config.h"
 
+namespace quillfen {
+
 using StereoFrame = std::int16_t[kChannels][kSamplesPerFrame];
 
 // `frameCount` consecutive frames of a deterministic signal: notes of a few decaying
@@ -17,5 +19,7 @@ std::vector<std::int16_t> MusicLikeFrames(int frameCount);
 
 // Frame n of the samples made by MusicLikeFrames, as the encoder takes it.
 const StereoFrame& FrameAt(const std::vector<std::int16_t>& frames, int n);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_BENCH_ENCODER_MUSIC_SIGNAL_H_

@@ -14,6 +14,8 @@
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kRate = 44100.0;
@@ -102,5 +104,7 @@ void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
 BENCHMARK(BM_FftEnergyPhaseLowerLines)->ArgName("silence")->Arg(0)->Arg(1);
 
 }  // namespace
+
+}  // namespace quillfen
 
 BENCHMARK_MAIN();

@@ -8,6 +8,8 @@
 
 #include "capture_fixture.h"
 
+namespace quillfen {
+
 namespace {
 
 using capture_test::CaptureFixture;
@@ -193,3 +195,5 @@ TEST_F(CaptureControlTest, TwoSimultaneousStartsCannotBothStart) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -16,6 +16,8 @@
 #include "capture/capture_front_end.h"
 #include "capture_test_support.h"
 
+namespace quillfen {
+
 namespace capture_test {
 
 inline std::atomic<DWORD> g_slept_ms{0};
@@ -77,5 +79,7 @@ class CaptureFixture : public ::testing::Test {
 };
 
 }  // namespace capture_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_

@@ -7,6 +7,8 @@
 #include "capture/resampler.h"
 #include "capture_fixture.h"
 
+namespace quillfen {
+
 namespace {
 
 using capture_test::CaptureFixture;
@@ -235,3 +237,5 @@ TEST_F(CaptureIntakeTest, EveryStartBeginsFromTheStartState) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -12,6 +12,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
 
+namespace quillfen {
+
 namespace capture_test {
 
 using qf_test::FileExists;
@@ -66,5 +68,7 @@ inline MediaBufferView View(const std::uint8_t* data, long length, REFERENCE_TIM
 }
 
 }  // namespace capture_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_

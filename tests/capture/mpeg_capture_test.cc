@@ -11,6 +11,8 @@
 #include "capture_fixture.h"
 #include "tests/support/mpa_stream.h"
 
+namespace quillfen {
+
 namespace {
 
 using capture_test::CaptureFixture;
@@ -255,3 +257,5 @@ TEST_F(MpegCaptureTest, StopNeverClosesTheStreamUnderAFrame) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -8,6 +8,8 @@
 
 #include "capture_test_support.h"
 
+namespace quillfen {
+
 namespace {
 
 using capture_test::PairsToBytes;
@@ -188,3 +190,5 @@ TEST(Resampler, ABufferWithoutWholePairsChangesNothing) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

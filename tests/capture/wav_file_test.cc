@@ -10,6 +10,8 @@
 
 #include "capture_test_support.h"
 
+namespace quillfen {
+
 namespace {
 
 using capture_test::Le32;
@@ -95,3 +97,5 @@ TEST_F(WavFileTest, AFileWhoseHeaderCannotBeWrittenIsNotOpened) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -8,6 +8,8 @@
 
 #include "tests/support/test_files.h"
 
+namespace quillfen {
+
 namespace {
 
 using qf_test::ReadFile;
@@ -50,3 +52,5 @@ TEST(DiagnosticLog, AttachingAnotherStreamClosesTheFirst) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+namespace quillfen {
+
 namespace {
 
 std::string Printed(std::int64_t t) {
@@ -39,3 +41,5 @@ TEST(LogTime, ProductIsFormedInSinglePrecision) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace quillfen {
+
 namespace {
 
 TEST(NamedBuffer, IsZeroFilledAndReleaseClearsTheHolder) {
@@ -17,3 +19,5 @@ TEST(NamedBuffer, IsZeroFilledAndReleaseClearsTheHolder) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+namespace quillfen {
+
 namespace {
 
 struct RewriteCase {
@@ -38,3 +40,5 @@ INSTANTIATE_TEST_SUITE_P(
                       RewriteCase{"dir.d/take", ".wav", "dir.d/take"}));
 
 }  // namespace
+
+}  // namespace quillfen

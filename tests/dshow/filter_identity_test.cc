@@ -6,6 +6,8 @@
 #include "dshow/object_count.h"
 #include "tests/dshow/test_in_place_filter.h"
 
+namespace quillfen {
+
 namespace {
 
 // An aggregating object: answers its own identity and passes the rest to the inner object.
@@ -136,3 +138,5 @@ TEST_F(FilterIdentityTest, AggregatedFilterPassesIUnknownToTheOuterObject) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -11,8 +11,10 @@
 #include "dshow/object_count.h"
 #include "tests/dshow/test_in_place_filter.h"
 #include "tools/graph/graph_driver.h"
-#include "tools/graph/pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
 #include "tools/graph/recording_sink.h"
+
+namespace quillfen {
 
 inline constexpr DWORD kWaitMs = 10000;
 
@@ -50,7 +52,7 @@ class GraphTest : public ::testing::Test {
   // Creates the three filters and adds them to a new graph; connects nothing.
   void Build(PcmSourceConfig source, RecordingSinkConfig sink = {}, bool modifiesData = true) {
     HRESULT hr = S_OK;
-    source_ = PcmSource::Create(std::move(source), &hr);
+    source_ = PcmSourceFilter::Create(std::move(source), &hr);
     ASSERT_EQ(hr, S_OK);
     filter_ = TestInPlaceFilter::Create(nullptr, &hr, modifiesData);
     ASSERT_EQ(hr, S_OK);
@@ -74,7 +76,7 @@ class GraphTest : public ::testing::Test {
     ASSERT_EQ(graph_->Stop(), S_OK);
   }
 
-  PcmSource* source_ = nullptr;
+  PcmSourceFilter* source_ = nullptr;
   TestInPlaceFilter* filter_ = nullptr;
   RecordingSink* sink_ = nullptr;
   std::unique_ptr<GraphDriver> graph_;
@@ -82,5 +84,7 @@ class GraphTest : public ::testing::Test {
  private:
   LONG baseObjects_ = 0;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_DSHOW_GRAPH_FIXTURE_H_

@@ -3,6 +3,8 @@
 
 #include "tests/dshow/graph_fixture.h"
 
+namespace quillfen {
+
 namespace {
 
 // A FORMAT_WaveFormatEx type at `rate` with `formatType` in place of it when given.
@@ -156,3 +158,5 @@ TEST_F(ConnectionTest, ConnectionsChangeOnlyWhileStopped) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

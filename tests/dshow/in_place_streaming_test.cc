@@ -9,6 +9,8 @@
 #include "dshow/trans_in_place_output_pin.h"
 #include "tests/dshow/graph_fixture.h"
 
+namespace quillfen {
+
 namespace {
 
 struct PassThroughCase {
@@ -355,3 +357,5 @@ TEST_F(GraphTest, StopWhileADeliveryIsHeldDownstream) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

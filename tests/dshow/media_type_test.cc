@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "tools/graph/pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
+
+namespace quillfen {
 
 namespace {
 
@@ -77,3 +79,5 @@ TEST(MediaTypeTest, PartialWithADifferentBlockDoesNotMatch) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -11,6 +11,8 @@
 
 #include "dshow/object_count.h"
 
+namespace quillfen {
+
 namespace {
 
 class MemAllocatorTest : public ::testing::Test {
@@ -194,3 +196,5 @@ TEST_F(MemAllocatorTest, SampleProperties2RoundTrip) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -13,6 +13,8 @@
 #include "dshow/transform_output_pin.h"
 #include "platform/platform.h"
 
+namespace quillfen {
+
 inline constexpr CLSID kTestFilterClsid{
     0x1D2C3B4A, 0x5E6F, 0x4A7B, {0x8C, 0x9D, 0xAE, 0xBF, 0xC0, 0xD1, 0xE2, 0xF3}};
 
@@ -107,5 +109,7 @@ class TestInPlaceFilter final : public CTransInPlaceFilter {
   mutable std::mutex lock_;
   std::vector<IMediaSample*> transformed_;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_DSHOW_TEST_IN_PLACE_FILTER_H_

@@ -10,6 +10,8 @@
 #include "dshow/transform_input_pin.h"
 #include "tests/dshow/graph_fixture.h"
 
+namespace quillfen {
+
 namespace {
 
 // Inverts every byte; the output type is the input's.
@@ -57,7 +59,7 @@ TEST(TransformFilterTest, EachBufferBecomesANewOneWithTheInputsProperties) {
   config.type = PcmMediaType(PcmWaveFormat(48000, 2, 16));
   config.data = PatternBytes(3500);
   config.bufferBytes = 1000;
-  PcmSource* source = PcmSource::Create(config, &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(config, &hr);
   auto* filter = new InvertFilter(nullptr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
@@ -99,3 +101,5 @@ TEST(TransformFilterTest, EachBufferBecomesANewOneWithTheInputsProperties) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

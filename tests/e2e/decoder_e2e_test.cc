@@ -17,6 +17,8 @@
 #include "tests/support/test_files.h"
 #include "tests/support/wav_bytes.h"
 
+namespace quillfen {
+
 namespace {
 
 using qf_test::DecodeResult;
@@ -298,3 +300,5 @@ INSTANTIATE_TEST_SUITE_P(BitRates, DecoderEndToEndTest, ::testing::Range(1, 15),
                          });
 
 }  // namespace
+
+}  // namespace quillfen

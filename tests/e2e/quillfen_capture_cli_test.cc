@@ -24,6 +24,9 @@
 
 extern char** environ;
 
+namespace quillfen {
+
+
 namespace {
 
 using qf_test::ProcessResult;
@@ -371,3 +374,5 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -12,6 +12,8 @@
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/encoder/reference_stages.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_reference::DirectAllocateBits;
@@ -284,3 +286,5 @@ TEST(WriteAllocationTest, WritesEachFieldInItsWidthSubbandsOuter) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -10,6 +10,8 @@
 
 #include "tests/encoder/encoder_test_support.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_test::BitReader;
@@ -144,3 +146,5 @@ TEST(BitstreamWriterTest, MissingBufferIsReported) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -7,6 +7,8 @@
 #include <map>
 #include <vector>
 
+namespace quillfen {
+
 namespace {
 
 struct RateCase {
@@ -184,3 +186,5 @@ TEST(ChooseAllocationTableTest, ReportsAMissingBufferAndHoldsNoTable) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -14,6 +14,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
 
+namespace quillfen {
+
 namespace encoder_test {
 
 using qf_test::FileExists;
@@ -89,5 +91,7 @@ inline void FillToneFrame(StereoFrame& frame, int n, double leftHz = 1000.0,
 }
 
 }  // namespace encoder_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_

@@ -13,6 +13,8 @@
 
 #include "tests/encoder/encoder_test_support.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_test::BitReader;
@@ -436,3 +438,5 @@ TEST(MpaEncoderTest, ReopeningWhileOpenClosesTheFirstStream) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

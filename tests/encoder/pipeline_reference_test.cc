@@ -10,6 +10,8 @@
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/encoder/reference_stages.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_reference::DirectEncoder;
@@ -97,3 +99,5 @@ INSTANTIATE_TEST_SUITE_P(Signals, PipelineTest, ::testing::ValuesIn(kPipelineCas
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+}  // namespace quillfen

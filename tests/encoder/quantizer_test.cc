@@ -9,6 +9,8 @@
 
 #include "tests/encoder/encoder_test_support.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_test::BitReader;
@@ -238,3 +240,5 @@ TEST(WriteSamplesTest, SampleSectionReadsBackInGranuleOrder) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

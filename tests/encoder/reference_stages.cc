@@ -6,6 +6,8 @@
 
 #include "encoder/frame_header.h"
 
+namespace quillfen {
+
 namespace encoder_reference {
 
 namespace {
@@ -216,3 +218,5 @@ void DirectEncoder::EncodeFrame(const std::int16_t (&frame)[kChannels][kSamplesP
 }
 
 }  // namespace encoder_reference
+
+}  // namespace quillfen

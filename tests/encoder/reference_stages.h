@@ -16,6 +16,8 @@
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 
+namespace quillfen {
+
 namespace encoder_reference {
 
 // The filterbank written out directly: a linear history, newest sample first, shifted by 32
@@ -87,5 +89,7 @@ class DirectEncoder {
 };
 
 }  // namespace encoder_reference
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_ENCODER_REFERENCE_STAGES_H_

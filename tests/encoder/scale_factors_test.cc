@@ -10,6 +10,8 @@
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/encoder/reference_stages.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_reference::DirectScaleIndex;
@@ -196,3 +198,5 @@ TEST(WriteScaleFactorsTest, WritesCodesThenFactorsForAllocatedSubbandsOnly) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -10,6 +10,8 @@
 #include "encoder/subband_filter_kernels.h"
 #include "tests/encoder/reference_stages.h"
 
+namespace quillfen {
+
 namespace {
 
 using encoder_reference::DirectFilterbank;
@@ -192,3 +194,5 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -9,8 +9,10 @@
 
 #include "filter_test_support.h"
 #include "tools/graph/graph_driver.h"
-#include "tools/graph/pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
 #include "tools/graph/recording_sink.h"
+
+namespace quillfen {
 
 namespace filter_test {
 
@@ -55,7 +57,7 @@ class FilterGraph {
     if (!logPath.empty()) {
       EXPECT_EQ(filter_.AttachLog(logPath), S_OK);
     }
-    source_ = PcmSource::Create(std::move(config), &hr);
+    source_ = PcmSourceFilter::Create(std::move(config), &hr);
     EXPECT_EQ(hr, S_OK);
     sink_ = RecordingSink::Create(std::move(sinkConfig), &hr);
     EXPECT_EQ(hr, S_OK);
@@ -82,17 +84,19 @@ class FilterGraph {
 
   GraphDriver& driver() { return driver_; }
   const FilterRef& filter() const { return filter_; }
-  PcmSource* source() const { return source_; }
+  PcmSourceFilter* source() const { return source_; }
   RecordingSink* sink() const { return sink_; }
 
  private:
   // Declared first, destroyed last: it holds the filters' final references.
   GraphDriver driver_;
   FilterRef filter_;
-  PcmSource* source_ = nullptr;
+  PcmSourceFilter* source_ = nullptr;
   RecordingSink* sink_ = nullptr;
 };
 
 }  // namespace filter_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_FILTER_FILTER_GRAPH_FIXTURE_H_

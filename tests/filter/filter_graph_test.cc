@@ -10,6 +10,8 @@
 #include "tests/support/decoder_runner.h"
 #include "tests/support/mpa_stream.h"
 
+namespace quillfen {
+
 namespace filter_test {
 namespace {
 
@@ -275,7 +277,7 @@ TEST_P(InputConnection, NeedsAWaveFormatBlockOfEighteenBytes) {
                          c.waveFormatType ? FORMAT_WaveFormatEx : MEDIATYPE_Audio);
   const CMediaType type = config.type;
   HRESULT hr = S_OK;
-  PcmSource* source = PcmSource::Create(std::move(config), &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(std::move(config), &hr);
   ASSERT_EQ(hr, S_OK);
   FilterRef filter;
   {
@@ -342,3 +344,5 @@ TEST(FilterStreaming, StopOfStreamingClosesTheLogOnce) {
 
 }  // namespace
 }  // namespace filter_test
+
+}  // namespace quillfen

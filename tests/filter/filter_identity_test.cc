@@ -8,6 +8,8 @@
 #include "dshow/object_count.h"
 #include "filter_test_support.h"
 
+namespace quillfen {
+
 namespace filter_test {
 namespace {
 
@@ -184,3 +186,5 @@ TEST(FilterLifetime, ClockAnswersNotImplementedForNow) {
 
 }  // namespace
 }  // namespace filter_test
+
+}  // namespace quillfen

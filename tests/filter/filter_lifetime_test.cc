@@ -7,6 +7,8 @@
 #include "dshow/object_count.h"
 #include "filter_graph_fixture.h"
 
+namespace quillfen {
+
 namespace filter_test {
 namespace {
 
@@ -68,3 +70,5 @@ TEST(FilterLifetime, ObjectCountReturnsToZero) {
 
 }  // namespace
 }  // namespace filter_test
+
+}  // namespace quillfen

@@ -14,6 +14,8 @@
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
 
+namespace quillfen {
+
 namespace filter_test {
 
 using qf_test::Le32;
@@ -107,5 +109,7 @@ class FilterRef {
 };
 
 }  // namespace filter_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_FILTER_FILTER_TEST_SUPPORT_H_

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quillfen {
+
 namespace {
 
 // A sample whose answers the test sets.
@@ -169,3 +171,5 @@ TEST(ConnectionFormat, UnreadableBlocksGiveAFormatThatIsNotCaptured) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

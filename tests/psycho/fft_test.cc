@@ -9,6 +9,8 @@
 
 #include "tests/psycho/reference_model.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -212,3 +214,5 @@ TEST(Fft, BadSizeIsRefusedAndTouchesNothing) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

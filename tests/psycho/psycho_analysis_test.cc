@@ -17,6 +17,8 @@
 #include "tests/psycho/reference_model.h"
 #include "tests/psycho/test_signals.h"
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kFs = 44100.0;
@@ -349,3 +351,5 @@ TEST(PsychoAnalyze, ConcurrentFirstCallsShareOneBuild) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

@@ -10,6 +10,8 @@
 
 #include "tests/psycho/reference_model.h"
 
+namespace quillfen {
+
 namespace {
 
 const PsychoTables& Tables() {
@@ -268,3 +270,5 @@ INSTANTIATE_TEST_SUITE_P(
                     RateCase{1e300, "error, invalid sampling frequency: 2147483647 Hz\n"}));
 
 }  // namespace
+
+}  // namespace quillfen

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <vector>
 
+namespace quillfen {
+
 void ReferenceSetup(double sampling_hz, PsychoTables& t) {
   static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
                                           1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
@@ -283,3 +285,5 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
         (model.snrtmp[0][sb] > model.snrtmp[1][sb]) ? model.snrtmp[0][sb] : model.snrtmp[1][sb];
   }
 }
+
+}  // namespace quillfen

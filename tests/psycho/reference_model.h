@@ -8,6 +8,8 @@
 
 #include "psycho/psycho_tables.h"
 
+namespace quillfen {
+
 // The tables as described, step by step, into the members that the model defines (absthr_table
 // to rnorm); the members derived for speed are left zero. sampling_hz rounds to 44100.
 void ReferenceSetup(double sampling_hz, PsychoTables& t);
@@ -40,5 +42,7 @@ struct ReferenceModel {
 // One analysis call over 1152 new samples, working arrays allocated per call.
 void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
                       std::int16_t* psy_samples, int channel, double ratios[32]);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_PSYCHO_REFERENCE_MODEL_H_

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+namespace quillfen {
+
 namespace {
 
 // The library's own sin and cos, called through pointers so that the compiler cannot fuse the
@@ -40,3 +42,5 @@ TEST(SinCos, SameBitsAsSeparateCalls) {
 }
 
 }  // namespace
+
+}  // namespace quillfen

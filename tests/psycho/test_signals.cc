@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+namespace quillfen {
+
 namespace {
 
 constexpr double kTwoPi = 6.283185307179586;
@@ -83,3 +85,5 @@ std::vector<SignalCase> AllSignals() {
       {"Clicks", Signal::kClicks},   {"QuietNoise", Signal::kQuietNoise},
   };
 }
+
+}  // namespace quillfen

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 enum class Signal {
   kSilence,
   kTone1k,         // steady 1 kHz sine, amplitude 10000
@@ -28,5 +30,7 @@ std::vector<std::int16_t> MakeSignal(Signal signal, int frames, std::uint32_t se
 
 // The cases above, for parameterised tests.
 std::vector<SignalCase> AllSignals();
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_PSYCHO_TEST_SIGNALS_H_

@@ -15,6 +15,9 @@
 
 extern char** environ;
 
+namespace quillfen {
+
+
 namespace qf_test {
 namespace {
 
@@ -119,3 +122,5 @@ DecodeResult DecodeWithMpg123(const std::string& path) {
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 struct ProcessResult {
@@ -41,5 +43,7 @@ DecodeResult DecodeWithFfmpeg(const std::string& path);
 DecodeResult DecodeWithMpg123(const std::string& path);
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_DECODER_RUNNER_H_

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quillfen {
+
 namespace qf_test {
 
 // The unsigned 32-bit value stored at byte `at`; a read past the end throws out_of_range, so a
@@ -19,5 +21,7 @@ inline std::uint32_t Le32(const std::string& bytes, std::size_t at) {
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_LITTLE_ENDIAN_H_

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstdio>
 
+namespace quillfen {
+
 namespace qf_test {
 namespace {
 
@@ -94,3 +96,5 @@ MpaStream ParseMpaStream(const std::string& bytes) {
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 // Layer II bit rate of each bit-rate index, in kbit/s (index 0, free format, has none).
@@ -36,5 +38,7 @@ struct MpaStream {
 MpaStream ParseMpaStream(const std::string& bytes);
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_MPA_STREAM_H_

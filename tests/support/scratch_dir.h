@@ -8,6 +8,8 @@
 #include <system_error>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 class ScratchDir {
@@ -35,5 +37,7 @@ class ScratchDir {
 };
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_SCRATCH_DIR_H_

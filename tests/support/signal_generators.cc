@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace quillfen {
+
 namespace qf_test {
 namespace {
 
@@ -108,3 +110,5 @@ void SplitChannels(const std::vector<std::int16_t>& interleaved, std::vector<std
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 enum class SignalKind { kSilence, kTone1k, kTwoTones, kWhiteNoise, kSweep, kMusicLike };
@@ -26,5 +28,7 @@ void SplitChannels(const std::vector<std::int16_t>& interleaved, std::vector<std
                    std::vector<std::int16_t>& right);
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_SIGNAL_GENERATORS_H_

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 // Everything in the file at `path`; empty when it cannot be read.
@@ -38,5 +40,7 @@ inline std::vector<char> PathBuffer(const std::string& path) {
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_TEST_FILES_H_

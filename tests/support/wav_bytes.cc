@@ -1,5 +1,6 @@
 #include "tests/support/wav_bytes.h"
 
+namespace quillfen {
 
 namespace qf_test {
 namespace {
@@ -81,3 +82,5 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
 }
 
 }  // namespace qf_test
+
+}  // namespace quillfen

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quillfen {
+
 namespace qf_test {
 
 struct WavLayout {
@@ -32,5 +34,7 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
 std::string PcmBytes(const std::vector<std::int16_t>& samples);
 
 }  // namespace qf_test
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TESTS_SUPPORT_WAV_BYTES_H_

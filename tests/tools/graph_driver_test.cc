@@ -11,8 +11,10 @@
 
 #include "dshow/object_count.h"
 #include "dshow/trans_in_place_filter.h"
-#include "tools/graph/pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
 #include "tools/graph/recording_sink.h"
+
+namespace quillfen {
 
 namespace {
 
@@ -110,7 +112,7 @@ class GraphDriverTest : public ::testing::Test {
 TEST_F(GraphDriverTest, StateChangesGoDownstreamFirst) {
   StateLog log;
   HRESULT hr = S_OK;
-  PcmSource* source = PcmSource::Create(Source(4000, 1000), &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(Source(4000, 1000), &hr);
   auto* a = new ProbeFilter("a", &log, &hr);
   auto* b = new ProbeFilter("b", &log, &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
@@ -143,7 +145,7 @@ TEST_F(GraphDriverTest, StateChangesGoDownstreamFirst) {
 TEST_F(GraphDriverTest, SyncSourceReachesEveryFilterAndSetsTheRunStart) {
   FixedClock clock(5000000);
   HRESULT hr = S_OK;
-  PcmSource* source = PcmSource::Create(Source(1000, 1000), &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(Source(1000, 1000), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
     GraphDriver graph;
@@ -174,7 +176,7 @@ TEST_F(GraphDriverTest, SyncSourceReachesEveryFilterAndSetsTheRunStart) {
 TEST_F(GraphDriverTest, LeavingTheGraphGivesBackTheSyncSource) {
   FixedClock clock(0);
   HRESULT hr = S_OK;
-  PcmSource* source = PcmSource::Create(Source(1000, 1000), &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(Source(1000, 1000), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
     GraphDriver graph;
@@ -243,7 +245,7 @@ TEST_P(SourceCuttingTest, BuffersAndTimes) {
   config.firstStart = 1000;
   if (!c.waveFormat) config.type.SetFormatType(&GUID_NULL);
   HRESULT hr = S_OK;
-  PcmSource* source = PcmSource::Create(std::move(config), &hr);
+  PcmSourceFilter* source = PcmSourceFilter::Create(std::move(config), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
     GraphDriver graph;
@@ -309,8 +311,10 @@ TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {
 TEST_F(GraphDriverTest, SourceRefusesBadConfiguration) {
   PcmSourceConfig config = Source(10, 0);
   HRESULT hr = S_OK;
-  EXPECT_EQ(PcmSource::Create(std::move(config), &hr), nullptr);
+  EXPECT_EQ(PcmSourceFilter::Create(std::move(config), &hr), nullptr);
   EXPECT_EQ(hr, E_INVALIDARG);
 }
 
 }  // namespace
+
+}  // namespace quillfen

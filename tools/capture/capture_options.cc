@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace quillfen {
+
 namespace {
 
 // The Layer II bit rates of indexes 1 to 14, in kbit/s.
@@ -189,3 +191,5 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
   result.ok = error.empty();
   return result;
 }
+
+}  // namespace quillfen

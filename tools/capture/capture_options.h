@@ -19,6 +19,8 @@
 
 #include <string>
 
+namespace quillfen {
+
 enum class OutputMode { kMpeg, kWav48, kWav44 };
 
 struct CaptureOptions {
@@ -52,5 +54,7 @@ long AudioModeOf(OutputMode mode);
 // (if any) replaced by ".mp2", or "capture.mp2" for standard input. The filter then rewrites
 // ".mp2" to the extension of the mode.
 std::string RequestedOutputPath(const CaptureOptions& options);
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TOOLS_CAPTURE_CAPTURE_OPTIONS_H_

@@ -5,7 +5,9 @@
 #include "capture/capture_front_end.h"
 #include "platform/platform.h"
 
-CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& source,
+namespace quillfen {
+
+CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
                                  DiagnosticLog& log) {
   CaptureOutcome outcome;
   // The clock fields a capture start moves; this host has no clock that reads them.
@@ -58,3 +60,5 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& sou
   DeleteCriticalSection(&clockLock);
   return outcome;
 }
+
+}  // namespace quillfen

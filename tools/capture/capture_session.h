@@ -9,7 +9,9 @@
 #include <string>
 
 #include "common/diagnostic_log.h"
-#include "tools/capture/pcm_source.h"
+#include "tools/capture/pcm_reader.h"
+
+namespace quillfen {
 
 struct CaptureSettings {
   long audioMode = 0;             // command 3: 0 MPEG, 1 WAV 48 kHz, 2 WAV 44.1 kHz
@@ -32,12 +34,14 @@ struct CaptureOutcome {
 
 // Runs the capture from `source` until it ends. `log` is the filter's diagnostic log (attached
 // or not). When the start fails nothing is read from `source`.
-CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmSource& source,
+CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
                                  DiagnosticLog& log);
 
 // The start time of a buffer that begins after `pairs` pairs at 48 kHz, in 100-ns units.
 inline std::int64_t PairsToReferenceTime(std::uint64_t pairs) {
   return static_cast<std::int64_t>(pairs * 625 / 3);
 }
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TOOLS_CAPTURE_CAPTURE_SESSION_H_

@@ -17,8 +17,10 @@
 #include "common/output_path.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_session.h"
-#include "tools/capture/pcm_source.h"
+#include "tools/capture/pcm_reader.h"
 #include "tools/capture/wav_reader.h"
+
+namespace quillfen {
 
 namespace {
 
@@ -78,7 +80,7 @@ struct FileCloser {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int RunCaptureHost(int argc, char** argv) {
   const OptionsResult parsed = ParseCaptureOptions(argc, argv);
   if (!parsed.ok) {
     std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(), kProgram);
@@ -93,10 +95,10 @@ int main(int argc, char** argv) {
   // The input: a WAV file, or raw pairs on standard input.
   std::unique_ptr<std::FILE, FileCloser> inputFile;
   WavReader wav;
-  std::unique_ptr<PcmSource> source;
-  RawPcmSource* raw = nullptr;
+  std::unique_ptr<PcmReader> source;
+  RawPcmReader* raw = nullptr;
   if (options.input == "-") {
-    auto stdinSource = std::make_unique<RawPcmSource>(stdin, &g_interrupted);
+    auto stdinSource = std::make_unique<RawPcmReader>(stdin, &g_interrupted);
     raw = stdinSource.get();
     source = std::move(stdinSource);
   } else {
@@ -121,7 +123,7 @@ int main(int argc, char** argv) {
                    kProgram, options.input.c_str(), wav.declaredDataBytes(),
                    static_cast<unsigned long long>(wav.dataBytes()));
     }
-    source = std::make_unique<WavPcmSource>(wav);
+    source = std::make_unique<WavPcmReader>(wav);
   }
 
   const std::string requested = RequestedOutputPath(options);
@@ -187,3 +189,7 @@ int main(int argc, char** argv) {
   std::printf("%s\n", outcome.writtenPath.c_str());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
+
+}  // namespace quillfen
+
+int main(int argc, char** argv) { return quillfen::RunCaptureHost(argc, argv); }

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace quillfen {
+
 namespace {
 
 constexpr std::uint16_t kFormatPcm = 1;
@@ -131,3 +133,5 @@ std::size_t WavReader::Read(std::uint8_t* out, std::size_t maxBytes) {
   remaining_ = got == want ? remaining_ - whole : 0;
   return whole;
 }
+
+}  // namespace quillfen

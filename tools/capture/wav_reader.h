@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <string>
 
+namespace quillfen {
+
 struct WavFormat {
   std::uint16_t formatTag = 0;  // as stored: 1, 0xFFFE, 3 ...
   bool pcm = false;             // integer PCM: tag 1, or 0xFFFE with the PCM subformat
@@ -52,5 +54,7 @@ class WavReader {
   bool truncated_ = false;
   bool readError_ = false;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TOOLS_CAPTURE_WAV_READER_H_

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cwchar>
 
+namespace quillfen {
+
 namespace {
 
 // Every pin of `filter`, each with a reference.
@@ -340,3 +342,5 @@ long GraphDriver::ReconnectCount() const {
   std::lock_guard<std::mutex> guard(eventsLock_);
   return reconnects_;
 }
+
+}  // namespace quillfen

@@ -22,6 +22,8 @@
 
 #include "platform/platform.h"
 
+namespace quillfen {
+
 struct GraphEvent {
   long code;
   LONG_PTR param1;
@@ -99,5 +101,7 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
   int connecting_ = 0;                    // depth of ConnectDirect calls under way
   std::vector<IPin*> pendingReconnects_;  // with references
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_

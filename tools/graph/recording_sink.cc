@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+namespace quillfen {
+
 // The sink's one input pin.
 class RecordingSink::Pin final : public CBaseInputPin {
  public:
@@ -210,3 +212,5 @@ void RecordingSink::Clear() {
   ResetEvent(eosEvent_);
   ResetEvent(receivedEvent_);
 }
+
+}  // namespace quillfen

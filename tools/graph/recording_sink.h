@@ -21,6 +21,8 @@
 #include "dshow/media_type.h"
 #include "platform/platform.h"
 
+namespace quillfen {
+
 // One buffer as it arrived.
 struct ReceivedSample {
   IMediaSample* identity = nullptr;  // no reference: compare only
@@ -104,5 +106,7 @@ class RecordingSink final : public CBaseFilter {
   long endFlushCount_ = 0;
   std::vector<SegmentNotice> segments_;
 };
+
+}  // namespace quillfen
 
 #endif  // QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_

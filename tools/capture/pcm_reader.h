@@ -1,6 +1,6 @@
-// PcmSource: where a host's 48 kHz 16-bit stereo PCM comes from, in whole pairs.
-#ifndef QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
-#define QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
+// PcmReader: where a host's 48 kHz 16-bit stereo PCM comes from, in whole pairs.
+#ifndef QUILLFEN_TOOLS_CAPTURE_PCM_READER_H_
+#define QUILLFEN_TOOLS_CAPTURE_PCM_READER_H_
 
 #include <csignal>
 #include <cstddef>
@@ -9,20 +9,22 @@
 
 #include "tools/capture/wav_reader.h"
 
+namespace quillfen {
+
 constexpr std::size_t kPairBytes = 4;  // left then right, signed 16-bit little-endian
 
-class PcmSource {
+class PcmReader {
  public:
-  virtual ~PcmSource() = default;
+  virtual ~PcmReader() = default;
   // Fills `out` with up to `maxBytes` (a multiple of 4) of whole pairs; fewer only at the end
   // of the input. Returns the bytes filled, 0 at the end.
   virtual std::size_t Read(std::uint8_t* out, std::size_t maxBytes) = 0;
 };
 
 // The sample data of an opened WAV file.
-class WavPcmSource : public PcmSource {
+class WavPcmReader : public PcmReader {
  public:
-  explicit WavPcmSource(WavReader& reader) : reader_(reader) {}
+  explicit WavPcmReader(WavReader& reader) : reader_(reader) {}
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override {
     return reader_.Read(out, maxBytes);
   }
@@ -35,9 +37,9 @@ class WavPcmSource : public PcmSource {
 // stream ends; a partial pair at the very end is dropped and counted. When `*interrupted`
 // becomes nonzero (a signal handler sets it, and the signal breaks off a waiting read) the
 // input ends there, as at the end of the stream, so that the capture is still finished.
-class RawPcmSource : public PcmSource {
+class RawPcmReader : public PcmReader {
  public:
-  explicit RawPcmSource(std::FILE* stream, const volatile std::sig_atomic_t* interrupted = nullptr)
+  explicit RawPcmReader(std::FILE* stream, const volatile std::sig_atomic_t* interrupted = nullptr)
       : stream_(stream), interrupted_(interrupted) {}
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
   // Bytes of a last, incomplete pair that were dropped (0 to 3).
@@ -54,4 +56,6 @@ class RawPcmSource : public PcmSource {
   bool ended_ = false;
 };
 
-#endif  // QUILLFEN_TOOLS_CAPTURE_PCM_SOURCE_H_
+}  // namespace quillfen
+
+#endif  // QUILLFEN_TOOLS_CAPTURE_PCM_READER_H_

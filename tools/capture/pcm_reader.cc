@@ -1,6 +1,8 @@
-#include "tools/capture/pcm_source.h"
+#include "tools/capture/pcm_reader.h"
 
-std::size_t RawPcmSource::Read(std::uint8_t* out, std::size_t maxBytes) {
+namespace quillfen {
+
+std::size_t RawPcmReader::Read(std::uint8_t* out, std::size_t maxBytes) {
   if (ended_) return 0;
   std::size_t filled = 0;
   // A pipe delivers in pieces of its own size: keep reading until the buffer is whole.
@@ -21,3 +23,5 @@ std::size_t RawPcmSource::Read(std::uint8_t* out, std::size_t maxBytes) {
   dropped_ = filled % kPairBytes;
   return filled - dropped_;
 }
+
+}  // namespace quillfen

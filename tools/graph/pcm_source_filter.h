@@ -1,4 +1,4 @@
-// PcmSource: a host-side push source that delivers a block of PCM as buffers on its own
+// PcmSourceFilter: a host-side push source that delivers a block of PCM as buffers on its own
 // streaming thread, then end of stream.
 //
 // One output pin, "Output", that offers exactly one media type (the configuration's) and
@@ -9,8 +9,8 @@
 // delivers it, and records the answer of every delivery; refusals do not stop it. After the
 // last buffer it sends end of stream downstream and is done. Stop decommits the allocator,
 // which ends a wait for a buffer, and joins the thread.
-#ifndef QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_H_
-#define QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_H_
+#ifndef QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_FILTER_H_
+#define QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_FILTER_H_
 
 #include <atomic>
 #include <mutex>
@@ -21,6 +21,8 @@
 #include "dshow/crit_sec.h"
 #include "dshow/media_type.h"
 #include "platform/platform.h"
+
+namespace quillfen {
 
 // A PCM media type: MEDIATYPE_Audio, MEDIASUBTYPE_PCM, FORMAT_WaveFormatEx with `format` as
 // an 18-byte format block (cbSize forced to 0), fixed-size samples of nBlockAlign bytes.
@@ -48,11 +50,11 @@ struct PcmSourceConfig {
   bool ownAllocator = false;
 };
 
-class PcmSource final : public CBaseFilter {
+class PcmSourceFilter final : public CBaseFilter {
  public:
   // A new source with one reference (held by the caller), or null with *phr set.
-  static PcmSource* Create(PcmSourceConfig config, HRESULT* phr);
-  ~PcmSource() override;
+  static PcmSourceFilter* Create(PcmSourceConfig config, HRESULT* phr);
+  ~PcmSourceFilter() override;
 
   int GetPinCount() override { return 1; }
   CBasePin* GetPin(int n) override;
@@ -68,7 +70,7 @@ class PcmSource final : public CBaseFilter {
  private:
   class Pin;
   friend class Pin;
-  PcmSource(PcmSourceConfig config, HRESULT* phr);
+  PcmSourceFilter(PcmSourceConfig config, HRESULT* phr);
 
   HRESULT StartThread();  // filter lock held
   void StopThread();      // filter lock held, allocator decommitted
@@ -88,4 +90,6 @@ class PcmSource final : public CBaseFilter {
   std::vector<IMediaSample*> delivered_;
 };
 
-#endif  // QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_H_
+}  // namespace quillfen
+
+#endif  // QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_FILTER_H_

@@ -1,9 +1,11 @@
-#include "tools/graph/pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
+
+namespace quillfen {
 
 namespace {
 
@@ -44,9 +46,9 @@ CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes) {
 }
 
 // The source's one output pin: offers and accepts only the configured type.
-class PcmSource::Pin final : public CBaseOutputPin {
+class PcmSourceFilter::Pin final : public CBaseOutputPin {
  public:
-  Pin(PcmSource* source, HRESULT* phr)
+  Pin(PcmSourceFilter* source, HRESULT* phr)
       : CBaseOutputPin("pcm source pin", source, &source->lock_, phr, L"Output"), source_(source) {}
 
   HRESULT CheckMediaType(const CMediaType* type) override {
@@ -99,15 +101,15 @@ class PcmSource::Pin final : public CBaseOutputPin {
   }
 
  private:
-  PcmSource* const source_;
+  PcmSourceFilter* const source_;
 };
 
-PcmSource* PcmSource::Create(PcmSourceConfig config, HRESULT* phr) {
+PcmSourceFilter* PcmSourceFilter::Create(PcmSourceConfig config, HRESULT* phr) {
   HRESULT hr = S_OK;
   if (config.bufferBytes < 1 || config.bufferCount < 1) hr = E_INVALIDARG;
-  PcmSource* source = nullptr;
+  PcmSourceFilter* source = nullptr;
   if (SUCCEEDED(hr)) {
-    source = new (std::nothrow) PcmSource(std::move(config), &hr);
+    source = new (std::nothrow) PcmSourceFilter(std::move(config), &hr);
     if (source == nullptr) hr = E_OUTOFMEMORY;
   }
   if (source != nullptr && FAILED(hr)) {
@@ -119,7 +121,7 @@ PcmSource* PcmSource::Create(PcmSourceConfig config, HRESULT* phr) {
   return source;
 }
 
-PcmSource::PcmSource(PcmSourceConfig config, HRESULT* phr)
+PcmSourceFilter::PcmSourceFilter(PcmSourceConfig config, HRESULT* phr)
     : CBaseFilter("pcm source", nullptr, &lock_, CLSID_NULL), config_(std::move(config)) {
   pin_ = new (std::nothrow) Pin(this, phr);
   runEvent_ = CreateEvent(nullptr, TRUE, FALSE, nullptr);
@@ -127,18 +129,18 @@ PcmSource::PcmSource(PcmSourceConfig config, HRESULT* phr)
   if (pin_ == nullptr || runEvent_ == nullptr || doneEvent_ == nullptr) *phr = E_OUTOFMEMORY;
 }
 
-PcmSource::~PcmSource() {
+PcmSourceFilter::~PcmSourceFilter() {
   StopThread();
   delete pin_;
   if (runEvent_ != nullptr) CloseHandle(runEvent_);
   if (doneEvent_ != nullptr) CloseHandle(doneEvent_);
 }
 
-CBasePin* PcmSource::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
+CBasePin* PcmSourceFilter::GetPin(int n) { return n == 0 ? pin_ : nullptr; }
 
-IPin* PcmSource::OutputPin() { return pin_; }
+IPin* PcmSourceFilter::OutputPin() { return pin_; }
 
-HRESULT PcmSource::StartThread() {
+HRESULT PcmSourceFilter::StartThread() {
   if (thread_ != nullptr) return S_OK;
   stopping_.store(false);
   ResetEvent(runEvent_);
@@ -148,11 +150,11 @@ HRESULT PcmSource::StartThread() {
     results_.clear();
     delivered_.clear();
   }
-  thread_ = CreateThread(nullptr, 0, &PcmSource::ThreadMain, this, 0, nullptr);
+  thread_ = CreateThread(nullptr, 0, &PcmSourceFilter::ThreadMain, this, 0, nullptr);
   return thread_ != nullptr ? S_OK : E_OUTOFMEMORY;
 }
 
-void PcmSource::StopThread() {
+void PcmSourceFilter::StopThread() {
   if (thread_ == nullptr) return;
   stopping_.store(true);
   SetEvent(runEvent_);
@@ -161,17 +163,17 @@ void PcmSource::StopThread() {
   thread_ = nullptr;
 }
 
-DWORD WINAPI PcmSource::ThreadMain(LPVOID self) {
-  static_cast<PcmSource*>(self)->Stream();
+DWORD WINAPI PcmSourceFilter::ThreadMain(LPVOID self) {
+  static_cast<PcmSourceFilter*>(self)->Stream();
   return 0;
 }
 
-bool PcmSource::WaitForRun() {
+bool PcmSourceFilter::WaitForRun() {
   if (!config_.deliverWhilePaused) WaitForSingleObject(runEvent_, INFINITE);
   return !stopping_.load();
 }
 
-void PcmSource::Stream() {
+void PcmSourceFilter::Stream() {
   if (!WaitForRun()) return;
   DWORD rate = config_.bytesPerSecond;
   if (rate == 0 && config_.type.formattype == FORMAT_WaveFormatEx &&
@@ -218,16 +220,18 @@ void PcmSource::Stream() {
   SetEvent(doneEvent_);
 }
 
-bool PcmSource::WaitUntilDone(DWORD milliseconds) {
+bool PcmSourceFilter::WaitUntilDone(DWORD milliseconds) {
   return WaitForSingleObject(doneEvent_, milliseconds) == WAIT_OBJECT_0;
 }
 
-std::vector<HRESULT> PcmSource::DeliveryResults() const {
+std::vector<HRESULT> PcmSourceFilter::DeliveryResults() const {
   std::lock_guard<std::mutex> guard(resultsLock_);
   return results_;
 }
 
-std::vector<IMediaSample*> PcmSource::DeliveredSamples() const {
+std::vector<IMediaSample*> PcmSourceFilter::DeliveredSamples() const {
   std::lock_guard<std::mutex> guard(resultsLock_);
   return delivered_;
 }
+
+}  // namespace quillfen
