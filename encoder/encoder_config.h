@@ -10,14 +10,13 @@
 
 #include <cstdint>
 
+#include "common/frame_geometry.h"
 #include "common/named_buffer.h"
 
 namespace quillfen {
 
 constexpr int kChannels = 2;
-constexpr int kSubbands = 32;
 constexpr int kAllocationIndexes = 16;
-constexpr int kSamplesPerFrame = 1152;  // per channel
 constexpr int kBitsPerSlot = 8;
 constexpr int kAllocationTableCount = 3;
 constexpr int kFirstValidBitrateIndex = 1;
