@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "encoder/frame_header.h"
+
 namespace quillfen {
 
 namespace {

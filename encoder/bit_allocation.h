@@ -15,12 +15,10 @@
 #include <cstdint>
 
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/scale_factors.h"
 
 namespace quillfen {
-
-constexpr std::int32_t kFrameHeaderBits = 32;
 
 // Layer II signal-to-noise ratios in dB (bit_allocation_tables.cc): index 0 for nothing
 // transmitted, index q + 1 for quantization class q (0 to 16).

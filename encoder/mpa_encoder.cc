@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "common/output_path.h"
+#include "encoder/bitrate_tables.h"
 #include "encoder/frame_header.h"
+#include "encoder/frame_slots.h"
 
 namespace quillfen {
 

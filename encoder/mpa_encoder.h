@@ -23,7 +23,7 @@
 #include "common/named_buffer.h"
 #include "encoder/bit_allocation.h"
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"

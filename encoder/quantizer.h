@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/scale_factors.h"
 
 namespace quillfen {

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 
 namespace quillfen {
 

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "encoder/frame_slots.h"
 #include "tests/encoder/encoder_test_support.h"
 
 namespace quillfen {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "encoder/bitrate_tables.h"
 #include "encoder/frame_header.h"
 
 namespace quillfen {
