@@ -36,12 +36,12 @@ using SampleCodeArray = std::uint32_t[kChannels][kParts][kSamplesPerPart][kSubba
 std::uint32_t QuantizeSample(double x, const AllocationEntry& entry);
 
 // For parts 0..2, samples 0..11, subbands below config.subbandLimit and channels below
-// config.channelCount whose allocation is not 0: subband = the code of sb_sample divided by
-// kScaleFactorTable[scale_index]. A normalised magnitude above 1.0 prints "Not scaled properly
+// config.channelCount whose allocation is not 0: subband = the code of sbSample divided by
+// kScaleFactorTable[scaleIndex]. A normalised magnitude above 1.0 prints "Not scaled properly
 // %d %d %d %d\n" (channel, part, sample, subband) on standard output and is still quantized.
 // Codes of entries with allocation 0 are left as they are; every code from the subband limit
 // up is set to 0. Requires a loaded allocation table.
-void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& sb_sample,
+void QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
                       const AllocationArray& allocation, SampleCodeArray& subband,
                       const FrameConfig& config);
 

@@ -53,7 +53,7 @@ std::uint32_t DirectScaleIndex(double peak);
 
 // The allocation as a full scan per pass, with the three running totals and the explicit
 // open / allocated / closed states.
-void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
+void DirectAllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                         AllocationArray& allocation, std::int32_t& availableBits,
                         const FrameConfig& config);
 
