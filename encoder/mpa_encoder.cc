@@ -116,6 +116,7 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
     return -1;
   }
   st.writeFailureLogged = false;
+  st.notScaledFrames = 0;
 
   st.bitsPerSlot = kBitsPerSlot;
   st.samplesPerFrame = kSamplesPerFrame;
@@ -174,7 +175,10 @@ std::int32_t MpaEncoder::EncodeFrame(
   WriteFrameHeader(st.config, st.writer);
   WriteAllocation(st.allocation, st.config, st.writer);
   WriteScaleFactors(st.allocation, st.scaleSelect, st.scaleIndex, st.config, st.writer);
-  QuantizeSubbands(st.scaleIndex, sb, st.allocation, *st.subband, st.config);
+  if (QuantizeSubbands(st.scaleIndex, sb, st.allocation, *st.subband, st.config) ==
+      QuantizeStatus::kNotScaled) {
+    ++st.notScaledFrames;
+  }
   WriteSamples(*st.subband, st.allocation, st.config, st.writer);
   for (std::int32_t n = 0; n < st.availableBits; ++n) WriteBit(st.writer, 0);
 

@@ -73,6 +73,9 @@ struct MpaEncoderState {
   PsychoModelState psycho;
 
   bool writeFailureLogged = false;  // one message per capture
+  // Frames of this capture whose quantizer met a sample beyond its scale factor (it printed
+  // "Not scaled properly ..." for each); 0 unless something upstream of the quantizer is wrong.
+  std::int32_t notScaledFrames = 0;
 };
 
 class MpaEncoder {

@@ -44,9 +44,9 @@ std::uint32_t QuantizeSample(double x, const AllocationEntry& entry) {
   return Quantizer(entry).Code(x);
 }
 
-void QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
-                      const AllocationArray& allocation, SampleCodeArray& subband,
-                      const FrameConfig& config) {
+QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
+                                const AllocationArray& allocation, SampleCodeArray& subband,
+                                const FrameConfig& config) {
   const AllocationTable& table = *config.allocationTable;
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
@@ -89,6 +89,7 @@ void QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& s
       }
     }
   }
+  return unscaled ? QuantizeStatus::kNotScaled : QuantizeStatus::kScaled;
 }
 
 void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocation,

@@ -214,7 +214,8 @@ void BM_StageCoding(benchmark::State& state) {
     WriteFrameHeader(stages->config, writer);
     WriteAllocation(p.allocation, stages->config, writer);
     WriteScaleFactors(p.allocation, p.scaleSelect, p.scaleIndex, stages->config, writer);
-    QuantizeSubbands(p.scaleIndex, p.sb, p.allocation, stages->codes, stages->config);
+    benchmark::DoNotOptimize(
+        QuantizeSubbands(p.scaleIndex, p.sb, p.allocation, stages->codes, stages->config));
     WriteSamples(stages->codes, p.allocation, stages->config, writer);
     for (std::int32_t b = 0; b < p.availableBits; ++b) WriteBit(writer, 0);
     benchmark::DoNotOptimize(stages->codes);
