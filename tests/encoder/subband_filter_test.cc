@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -40,6 +41,14 @@ TEST(FilterMatrixTest, SpotValuesAndSymmetry) {
   for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k <= 32; ++k) EXPECT_EQ(m[i][k], m[i][32 - k]) << i << " " << k;
   }
+}
+
+// The checked-in table is what its generator printed from the formula: the same bits (a
+// stale or hand-edited table, or a printing that loses a bit, fails here).
+TEST(FilterMatrixTest, GeneratedTableIsTheFormulaBitForBit) {
+  static double formula[kSubbands][kFilterColumns];
+  BuildFilterMatrix(formula);
+  EXPECT_EQ(std::memcmp(formula, kAnalysisFilterMatrix, sizeof formula), 0);
 }
 
 TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
