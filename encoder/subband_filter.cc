@@ -12,10 +12,8 @@ constexpr double kSampleScale = 0.000030517578125;  // 2^-15
 // each of the 32 sums still takes its 64 terms in ascending k, while the loads are contiguous.
 struct FilterTables {
   double byColumn[kFilterColumns][kSubbands];
-  // The inner loops for this processor: the AVX build where it runs, else the baseline one.
-  // Both give the same bits.
-  void (*window)(const double*, std::int32_t, const double*, double*);
-  void (*product)(const double*, const double (*)[kSubbands], double*);
+  // The fastest build of the inner loops that this processor runs; all give the same bits.
+  FilterKernels kernels;
 };
 
 const FilterTables& Tables() {
@@ -24,15 +22,8 @@ const FilterTables& Tables() {
     for (int i = 0; i < kSubbands; ++i) {
       for (int k = 0; k < kFilterColumns; ++k) t.byColumn[k][i] = kAnalysisFilterMatrix[i][k];
     }
-#if defined(QUILLFEN_AVX_KERNELS)
-    if (__builtin_cpu_supports("avx")) {
-      t.window = WindowKernelAvx;
-      t.product = ProductKernelAvx;
-      return t;
-    }
-#endif
-    t.window = WindowKernel;
-    t.product = ProductKernel;
+    const FilterKernelList list = AvailableFilterKernels();
+    t.kernels = list.builds[list.count - 1];
     return t;
   }();
   return tables;
@@ -49,13 +40,13 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
   for (int i = 0; i < kSamplesPerBlock; ++i) {
     x[offset + kSamplesPerBlock - 1 - i] = *position++ * kSampleScale;
   }
-  Tables().window(x, offset, AnalysisWindow(), z);
+  Tables().kernels.window(x, offset, AnalysisWindow(), z);
   fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
 }
 
 void FilterSubband(const double z[kAnalysisWindowLength], double s[kSubbands]) {
   const FilterTables& tables = Tables();
-  tables.product(z, tables.byColumn, s);
+  tables.kernels.product(z, tables.byColumn, s);
 }
 
 }  // namespace quillfen
