@@ -64,13 +64,14 @@ TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain)
   std::int64_t startTime = -5;
   ASSERT_EQ(StartOrStop(missing, &startTime), S_OK);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);             // clock untouched
+  EXPECT_EQ(privateTime_, kClockStart);               // clock untouched
   EXPECT_EQ(fe().videoClock().videoTime.load(), 99);  // block untouched
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
   Feed(bytes, 0, 400000);
   EXPECT_EQ(startTime, -5);  // no start time ever arrives
-  EXPECT_EQ(LogText(), "\nAudioMode:2\n\n## Start capturing \n\nCould not open output wav file \n"
-                       "Frame: Start:0.000000 End:0.040000 \n");
+  EXPECT_EQ(LogText(),
+            "\nAudioMode:2\n\n## Start capturing \n\nCould not open output wav file \n"
+            "Frame: Start:0.000000 End:0.040000 \n");
 
   std::vector<char> good = PathBuffer(Path("take.mp2"));
   ASSERT_EQ(StartOrStop(good, &startTime), S_OK);  // a start attempt, not a stop
@@ -114,7 +115,8 @@ TEST_F(CaptureControlTest, AudioModeIsLatchedForTheRunningCapture) {
   const std::string file = ReadFile(Path("first.wav"));
   EXPECT_EQ(capture_test::Le32(file, 24), 48000u);
   EXPECT_EQ(capture_test::Le32(file, 40), 2u * 7680u);
-  EXPECT_EQ(file.substr(44), std::string(bytes.begin(), bytes.end()) + std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(file.substr(44),
+            std::string(bytes.begin(), bytes.end()) + std::string(bytes.begin(), bytes.end()));
 
   std::vector<char> second = PathBuffer(Path("second.wav"));
   StartOrStop(second);

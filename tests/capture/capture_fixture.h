@@ -39,7 +39,8 @@ class CaptureFixture : public ::testing::Test {
     log_.Attach(stream);
     ASSERT_NE(::getcwd(previousDir_, sizeof previousDir_), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-    frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
+    frontEnd_ =
+        std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
   }
 
   void TearDown() override {
