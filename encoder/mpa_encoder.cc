@@ -161,8 +161,11 @@ std::int32_t MpaEncoder::EncodeFrame(
   const double samplingFrequencyHz =
       kSamplingFrequencyKhz[st.header.samplingFrequencyIndex] * kHzPerKhz;
   for (int ch = 0; ch < kChannels; ++ch) {
-    PsychoAnalyze(st.psycho, frameSamples[ch], st.psy_samples[ch], ch, st.psy_ratios,
-                  samplingFrequencyHz);
+    // The model refuses only a rate it has no tables for: then no frame can be coded.
+    if (!PsychoAnalyze(st.psycho, frameSamples[ch], st.psy_samples[ch], ch, st.psy_ratios,
+                       samplingFrequencyHz)) {
+      return BitsWritten(st.writer);
+    }
     std::memcpy(st.mask_ratio[ch], st.psy_ratios, sizeof st.psy_ratios);
   }
 

@@ -24,7 +24,7 @@ constexpr int kFrames = 64;  // the signal loops over this many frames
 // Harmonic notes with vibrato and decaying envelopes over a low noise floor: tonal and noisy
 // partitions side by side, as in music, so neither clamp of the tonality dominates.
 std::vector<std::int16_t> MakeMusicLike() {
-  std::vector<std::int16_t> out(kFrames * kPsyFrameSamples);
+  std::vector<std::int16_t> out(kFrames * kSamplesPerFrame);
   std::uint32_t noise = 0x12345678u;
   const double notes[5] = {196.0, 246.94, 293.66, 392.0, 523.25};
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -57,11 +57,11 @@ void BM_PsychoAnalyze(benchmark::State& state) {
   const std::vector<std::int16_t>& music = MusicLike();
   auto model = std::make_unique<PsychoModelState>();
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
-  double ratios[kPsySubbands];
+  double ratios[kSubbands];
   PsychoAnalyze(*model, music.data(), psy.data(), 0, ratios, kRate);  // builds the tables
   int frame = 0;
   for (auto _ : state) {
-    PsychoAnalyze(*model, music.data() + frame * kPsyFrameSamples, psy.data(), 0, ratios, kRate);
+    PsychoAnalyze(*model, music.data() + frame * kSamplesPerFrame, psy.data(), 0, ratios, kRate);
     benchmark::DoNotOptimize(ratios);
     frame = (frame + 1) % kFrames;
   }
