@@ -71,9 +71,10 @@ BENCHMARK(BM_PsychoAnalyze);
 
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const auto size = static_cast<std::size_t>(n);
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(n), re(n), im(n), energy(n), phase(n);
-  for (int i = 0; i < n; ++i) block[i] = music[i];
+  std::vector<double> block(size), re(size), im(size), energy(size), phase(size);
+  for (std::size_t i = 0; i < size; ++i) block[i] = music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
@@ -91,7 +92,7 @@ void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
   const bool silence = state.range(0) != 0;
   const std::vector<std::int16_t>& music = MusicLike();
   std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize), energy(513), phase(513);
-  for (int i = 0; i < kFftSize; ++i) block[i] = silence ? 0.0 : music[i];
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = silence ? 0.0 : music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
