@@ -164,8 +164,11 @@ std::int32_t MpaEncoder::EncodeFrame(
   const double samplingFrequencyHz =
       kSamplingFrequencyKhz[st.header.samplingFrequencyIndex] * kHzPerKhz;
   for (int ch = 0; ch < kChannels; ++ch) {
-    PsychoAnalyze(st.psycho, frameSamples[ch], st.psySamples[ch], ch, st.psyRatios,
-                  samplingFrequencyHz);
+    // The model refuses only a rate it has no tables for: then no frame can be coded.
+    if (!PsychoAnalyze(st.psycho, frameSamples[ch], st.psySamples[ch], ch, st.psyRatios,
+                       samplingFrequencyHz)) {
+      return BitsWritten(st.writer);
+    }
     std::memcpy(st.maskRatio[ch], st.psyRatios, sizeof st.psyRatios);
   }
 
