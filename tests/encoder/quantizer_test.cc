@@ -180,7 +180,8 @@ TEST(QuantizeSubbandsTest, EveryBuildOfTheCodeLoopMatchesQuantizeSample) {
     for (int ch = 0; ch < 2; ++ch) {
       for (int s = 0; s < kSubbands; ++s) {
         const int top = (1 << c.table->entry[s][0].bits) - 1;
-        allocation[ch][s] = top > 0 ? static_cast<std::int32_t>(random() % (top + 1)) : 0;
+        allocation[ch][s] =
+            top > 0 ? static_cast<std::int32_t>(random() % static_cast<unsigned>(top + 1)) : 0;
         for (int p = 0; p < kParts; ++p) {
           index[ch][p][s] = static_cast<std::uint32_t>(random() % 63);
           const double scale = kScaleFactorTable[index[ch][p][s]];
