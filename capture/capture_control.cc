@@ -28,7 +28,7 @@ HRESULT CaptureFrontEnd::Notify(long eventCode, LONG_PTR eventParam1, LONG_PTR e
   SectionLock control(&controlLock_);
   switch (eventCode) {
     case 1:
-      if (captureFlag_.load() != 1) {
+      if (captureFlag() != 1) {
         return StartCapture(reinterpret_cast<char*>(eventParam1),
                             reinterpret_cast<std::int64_t*>(eventParam2));
       }
@@ -37,9 +37,9 @@ HRESULT CaptureFrontEnd::Notify(long eventCode, LONG_PTR eventParam1, LONG_PTR e
       OutputBitrate_ = static_cast<LONG>(eventParam2);
       // A host that passes no variable still gets its bit rate set; nothing is written.
       auto* target = reinterpret_cast<void**>(eventParam1);
-      if (target != nullptr) *target = &videoClock_;
-      log_.Printf("\nPass VideoClock:%p OutputBitrate:%d\n", static_cast<void*>(&videoClock_),
-                  static_cast<int>(OutputBitrate_));
+      if (target != nullptr) *target = &shared_.videoClock;
+      log_.Printf("\nPass VideoClock:%p OutputBitrate:%d\n",
+                  static_cast<void*>(&shared_.videoClock), static_cast<int>(OutputBitrate_));
       return S_OK;
     }
     case 3:
@@ -69,16 +69,12 @@ HRESULT CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress
     activeMode_ = mode;
     startTimeTarget_ = startTimeAddress;
   }
-  SectionLock clock(clock_.clockLock);
-  captureFlag_.store(1);
-  videoClock_.videoTime.store(0);
-  videoClock_.lastVideoTime.store(0);
-  *clock_.privateTime -= kCaptureStartClockShift;
+  clock_.BeginCapture();
   return S_OK;
 }
 
 HRESULT CaptureFrontEnd::StopCapture() {
-  captureFlag_.store(0);
+  shared_.captureFlag.store(0, std::memory_order_release);
   // Lets a buffer that saw the raised flag complete its writes or its frame. The lock below is
   // what guarantees it; the wait keeps the timing hosts are used to.
   Sleep(kStopGraceMilliseconds);

@@ -20,13 +20,15 @@
 // Threads: Notify runs on the host's control thread and is serialised with itself; Transform
 // runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
 // file under the same lock that Transform holds while it writes, so finishing never overlaps
-// a buffer. The clock (filter/) reads captureFlag and the VideoClockBlock under its clock lock.
+// a buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
+// reads them under its clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 
 #include <atomic>
 #include <cstdint>
 
+#include "capture/capture_clock.h"
 #include "capture/capture_state.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
@@ -40,9 +42,9 @@ namespace quillfen {
 
 class CaptureFrontEnd : private FrameSink {
  public:
-  // `log` and the clock fields behind `clock` must outlive the front end. `allocate` is how
+  // `log` and `clock` must outlive the front end. `allocate` is how
   // the encoder obtains its working buffers (tests pass one that fails).
-  CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
+  CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock,
                   NamedBufferAllocator allocate = AllocateNamedBuffer);
   // A capture still running is finished (its file completed and closed), without the wait.
   ~CaptureFrontEnd();
@@ -56,9 +58,9 @@ class CaptureFrontEnd : private FrameSink {
   HRESULT Transform(const MediaBufferView& buffer);
 
   // 1 while a capture runs, else 0.
-  LONG captureFlag() const { return captureFlag_.load(); }
+  LONG captureFlag() const { return shared_.captureFlag.load(std::memory_order_acquire); }
   // The block shared with the host; the clock consumes videoTime and writes lastVideoTime.
-  VideoClockBlock& videoClock() { return videoClock_; }
+  VideoClockBlock& videoClock() { return shared_.videoClock; }
 
   // Settings as the control channel last set them.
   LONG audioMode() const { return AudioMode_; }
@@ -94,7 +96,8 @@ class CaptureFrontEnd : private FrameSink {
   void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
 
   DiagnosticLog& log_;
-  CaptureClockLink clock_;
+  CaptureClock& clock_;
+  CaptureClockState& shared_;  // the clock's
 
   // Serialises the control channel.
   CRITICAL_SECTION controlLock_;
@@ -102,14 +105,12 @@ class CaptureFrontEnd : private FrameSink {
   // file.
   CRITICAL_SECTION fileLock_;
 
-  std::atomic<LONG> captureFlag_{0};
   LONG AudioMode_ = kCaptureMpeg;
   LONG OutputBitrate_ = kDefaultBitrateIndex;
   // The mode of the running capture, latched at its start: a command 3 during a capture only
   // affects the next one.
   LONG activeMode_ = kCaptureMpeg;
   std::int64_t* startTimeTarget_ = nullptr;
-  VideoClockBlock videoClock_;
   char defaultPath_[kDefaultPathCapacity];
 
   FrameAssembly assembly_;

@@ -19,7 +19,7 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
-      frontEnd_(log_, clock_.CaptureLink()) {}
+      frontEnd_(log_, clock_) {}
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
 // running (no buffer can arrive any more), then the log, then the clock; the base classes

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "common/diagnostic_log.h"
 #include "platform/platform.h"
 
@@ -71,10 +72,8 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   const std::vector<std::uint8_t>& input = MusicLikeInput();
   const Sleeper previous = SetSleeper(SkipSleep);
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
-  CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
+  StandaloneCaptureClock clock;
+  CaptureFrontEnd frontEnd(log, clock);
   frontEnd.Notify(3, static_cast<LONG_PTR>(state.range(0)), 0);
   frontEnd.Notify(2, 0, 11);
 
@@ -100,7 +99,6 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   SetSleeper(previous);
-  DeleteCriticalSection(&clockLock);
 }
 BENCHMARK(BM_CaptureOneMinute)
     ->ArgName("AudioMode")

@@ -55,7 +55,7 @@ TEST_F(MpegCaptureTest, OneSecondAtTheDefaultRateGivesWholeFramesOnly) {
   ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
   ASSERT_EQ(fe().captureFlag(), 1);
   EXPECT_STREQ(path.data(), Path("take.mpa").c_str());  // the host's string names the file
-  EXPECT_EQ(privateTime_, kClockStart - 100000000);
+  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
   FeedTone(48000);
   EXPECT_EQ(startTime, 0);
   // 48000 pairs convert to 44100 samples: 38 frames, and 312 samples that make no frame.
@@ -107,7 +107,7 @@ TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
     std::int64_t startTime = -5;
     ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
     EXPECT_EQ(fe().captureFlag(), 0);
-    EXPECT_EQ(privateTime_, kClockStart);
+    EXPECT_EQ(clock_.privateTime, kClockStart);
     FeedTone(kBufferPairs);
     EXPECT_EQ(startTime, -5);
     EXPECT_FALSE(FileExists(Path("bad.mpa")));
@@ -124,7 +124,7 @@ TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
   std::vector<char> path = PathBuffer(Path("no-such-dir/take.mp2"));
   ASSERT_EQ(StartOrStop(path), S_OK);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_EQ(clock_.privateTime, kClockStart);
   EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
             std::string::npos);
 }
@@ -135,12 +135,12 @@ void* FailWorkingBuffers(std::size_t size, const char* name) {
 }
 
 TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_},
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_,
                                                 FailWorkingBuffers);
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   ASSERT_EQ(StartOrStop(path), S_OK);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_EQ(clock_.privateTime, kClockStart);
   EXPECT_NE(LogText().find("Could not allocate encoder buffer Win_que \n"), std::string::npos);
 }
 
@@ -177,7 +177,7 @@ TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
   EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
   EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
 
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_);
   EXPECT_EQ(Capture("fresh.mp2", 9600), first);
 }
 

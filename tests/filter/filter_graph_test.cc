@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "filter_graph_fixture.h"
 #include "tests/support/decoder_runner.h"
 #include "tests/support/mpa_stream.h"
@@ -123,12 +124,10 @@ INSTANTIATE_TEST_SUITE_P(
 std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mode,
                             const std::string& path) {
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
+  StandaloneCaptureClock clock;
   std::vector<char> pathBuffer = PathBuffer(path);
   {
-    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
+    CaptureFrontEnd frontEnd(log, clock);
     frontEnd.Notify(3, mode, 0);
     frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(pathBuffer.data()), 0);
     for (const ReceivedSample& sample : samples) {
@@ -143,7 +142,6 @@ std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mod
     }
     frontEnd.Notify(1, 0, 0);
   }
-  DeleteCriticalSection(&clockLock);
   return ReadFile(pathBuffer.data());
 }
 

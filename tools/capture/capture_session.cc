@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "platform/platform.h"
 
 namespace quillfen {
@@ -10,12 +11,10 @@ namespace quillfen {
 CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
                                  DiagnosticLog& log) {
   CaptureOutcome outcome;
-  // The clock fields a capture start moves; this host has no clock that reads them.
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
+  // This host has no reference clock; the capture start moves this one's time as it would.
+  StandaloneCaptureClock clock;
   {
-    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
+    CaptureFrontEnd frontEnd(log, clock);
     frontEnd.Notify(3, static_cast<LONG_PTR>(settings.audioMode), 0);
     void* videoClock = nullptr;
     frontEnd.Notify(2, reinterpret_cast<LONG_PTR>(&videoClock),
@@ -57,7 +56,6 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
       outcome.firstStartTime = startTime;
     }
   }
-  DeleteCriticalSection(&clockLock);
   return outcome;
 }
 
