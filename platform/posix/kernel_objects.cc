@@ -14,6 +14,10 @@ namespace {
 std::atomic<CreationGate> g_creation_gate{nullptr};
 std::atomic<WaitObserver> g_wait_observer{nullptr};
 
+std::atomic<long> g_live[3]{};
+
+std::atomic<long>& LiveCount(KernelObjectKind kind) { return g_live[static_cast<int>(kind)]; }
+
 bool MayCreate(KernelObjectKind kind) {
   const CreationGate gate = g_creation_gate.load();
   return gate == nullptr || gate(kind);
@@ -23,7 +27,8 @@ bool MayCreate(KernelObjectKind kind) {
 // the handle's and, for a thread, the running thread's own.
 class KernelObject {
  public:
-  virtual ~KernelObject() = default;
+  explicit KernelObject(KernelObjectKind kind) : kind_(kind) { LiveCount(kind_).fetch_add(1); }
+  virtual ~KernelObject() { LiveCount(kind_).fetch_sub(1); }
 
   void AddReference() { references_.fetch_add(1); }
   void DropReference() {
@@ -63,12 +68,14 @@ class KernelObject {
   std::condition_variable changed_;
 
  private:
+  const KernelObjectKind kind_;
   std::atomic<int> references_{1};
 };
 
 class Event final : public KernelObject {
  public:
-  Event(bool manualReset, bool signalled) : manualReset_(manualReset), signalled_(signalled) {}
+  Event(bool manualReset, bool signalled)
+      : KernelObject(KernelObjectKind::kEvent), manualReset_(manualReset), signalled_(signalled) {}
   void Set() {
     std::lock_guard<std::mutex> lock(mutex_);
     signalled_ = true;
@@ -95,7 +102,8 @@ class Event final : public KernelObject {
 
 class Semaphore final : public KernelObject {
  public:
-  Semaphore(LONG count, LONG maximum) : count_(count), maximum_(maximum) {}
+  Semaphore(LONG count, LONG maximum)
+      : KernelObject(KernelObjectKind::kSemaphore), count_(count), maximum_(maximum) {}
   bool Release(LONG count, LONG* previous) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (count <= 0 || count > maximum_ - count_) return false;
@@ -118,7 +126,7 @@ class Semaphore final : public KernelObject {
 class Thread final : public KernelObject {
  public:
   Thread(LPTHREAD_START_ROUTINE routine, LPVOID parameter)
-      : routine_(routine), parameter_(parameter) {}
+      : KernelObject(KernelObjectKind::kThread), routine_(routine), parameter_(parameter) {}
 
   // False when the system has no thread to give; the object is then the handle's alone.
   bool Start() {
@@ -238,3 +246,5 @@ int GetThreadPriority(HANDLE thread) {
 CreationGate SetCreationGate(CreationGate gate) { return g_creation_gate.exchange(gate); }
 
 WaitObserver SetWaitObserver(WaitObserver observer) { return g_wait_observer.exchange(observer); }
+
+long LiveKernelObjects(KernelObjectKind kind) { return LiveCount(kind).load(); }

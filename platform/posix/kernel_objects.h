@@ -63,5 +63,9 @@ CreationGate SetCreationGate(CreationGate gate);
 // learns that a wait has begun, and for how long, before it moves time on.
 using WaitObserver = void (*)(DWORD milliseconds);
 WaitObserver SetWaitObserver(WaitObserver observer);
+// How many objects of `kind` exist: created and not yet gone (an event or semaphore goes with
+// its last CloseHandle; a thread once its handle is closed and its routine has returned, the
+// latter a moment after a wait on it is satisfied).
+long LiveKernelObjects(KernelObjectKind kind);
 
 #endif  // QUILLFEN_PLATFORM_POSIX_KERNEL_OBJECTS_H_

@@ -98,14 +98,18 @@ bool RefuseEverything(KernelObjectKind) { return false; }
 DWORD WINAPI ReturnAtOnce(LPVOID) { return 0; }
 
 TEST(CreationGate, RefusedCreationsFailAndTheDefaultComesBack) {
+  const long events = LiveKernelObjects(KernelObjectKind::kEvent);
   SetCreationGate(&RefuseThreads);
   EXPECT_EQ(CreateThread(nullptr, 0, &ReturnAtOnce, nullptr, 0, nullptr), nullptr);
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   EXPECT_NE(event, nullptr);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events + 1);
   CloseHandle(event);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events);
   SetCreationGate(&RefuseEverything);
   EXPECT_EQ(CreateEvent(nullptr, FALSE, FALSE, nullptr), nullptr);
   EXPECT_EQ(CreateSemaphore(nullptr, 0, 1, nullptr), nullptr);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events);
   EXPECT_EQ(SetCreationGate(nullptr), &RefuseEverything);
   HANDLE thread = CreateThread(nullptr, 0, &ReturnAtOnce, nullptr, 0, nullptr);
   ASSERT_NE(thread, nullptr);
