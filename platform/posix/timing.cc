@@ -24,14 +24,10 @@ void SleepMilliseconds(DWORD milliseconds) {
 }
 
 std::atomic<TickSource> g_tick_source{nullptr};
-std::atomic<Sleeper> g_sleeper{nullptr};
 
 }  // namespace
 
-void Sleep(DWORD milliseconds) {
-  const Sleeper sleeper = g_sleeper.load();
-  (sleeper ? sleeper : SleepMilliseconds)(milliseconds);
-}
+void Sleep(DWORD milliseconds) { SleepMilliseconds(milliseconds); }
 
 DWORD timeGetTime() {
   const TickSource source = g_tick_source.load();
@@ -50,5 +46,3 @@ MMRESULT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TI
 MMRESULT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
 
 TickSource SetTickSource(TickSource source) { return g_tick_source.exchange(source); }
-
-Sleeper SetSleeper(Sleeper sleeper) { return g_sleeper.exchange(sleeper); }

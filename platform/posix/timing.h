@@ -2,8 +2,7 @@
 //
 // timeGetTime is a millisecond counter that wraps at 2^32, read from a tick source. The default
 // source is the monotonic clock; a test replaces it to drive time by hand (a wrap included).
-// Sleep goes through a sleeper that a test may replace in the same way, to observe the waits
-// the code asks for without spending them.
+// Sleep always sleeps: code whose waits a test observes takes its sleeper as an argument.
 #ifndef QUILLFEN_PLATFORM_POSIX_TIMING_H_
 #define QUILLFEN_PLATFORM_POSIX_TIMING_H_
 
@@ -22,11 +21,9 @@ MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size);
 MMRESULT timeBeginPeriod(UINT period);
 MMRESULT timeEndPeriod(UINT period);
 
-// Test hooks of the stand-in. Each setter returns the hook it replaced; nullptr restores the
-// default. The hooks are process-wide, like the timer they stand for.
+// Test hook of the stand-in. The setter returns the source it replaced; nullptr restores the
+// default. The hook is process-wide, like the timer it stands for.
 using TickSource = DWORD (*)();
-using Sleeper = void (*)(DWORD milliseconds);
 TickSource SetTickSource(TickSource source);
-Sleeper SetSleeper(Sleeper sleeper);
 
 #endif  // QUILLFEN_PLATFORM_POSIX_TIMING_H_
