@@ -266,9 +266,13 @@ TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
                 "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n",
                 static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
                 LogSeconds(3602 * kSecond));
-  const std::string log = Log();
+  // The advise thread may write its "<->" anywhere after the packet is added, also between the
+  // pieces of AdviseTime's own line: look at the two apart.
+  std::string log = Log();
+  const std::size_t marker = log.find("<->");
+  EXPECT_NE(marker, std::string::npos);
+  if (marker != std::string::npos) log.erase(marker, 3);
   EXPECT_EQ(log.substr(0, std::string(expected).size()), expected);
-  EXPECT_NE(log.find("<->"), std::string::npos);
   // Fired, so no longer pending; one never issued is unknown too.
   EXPECT_EQ(clock_.Unadvise(cookie), S_FALSE);
   EXPECT_EQ(clock_.Unadvise(cookie + 1000), S_FALSE);
