@@ -15,19 +15,19 @@ constexpr double kSampleScale = 0.000030517578125;  // 2^-15
 // subbands innermost, so that each of the 32 sums still takes its 64 terms in ascending k,
 // while the loads are contiguous.
 struct FilterTables {
-  double m[kFilterRows][kFilterColumns];
-  double byColumn[kFilterColumns][kFilterRows];
+  double m[kSubbands][kFilterColumns];
+  double byColumn[kFilterColumns][kSubbands];
   // The inner loops for this processor: the AVX build where it runs, else the baseline one.
   // Both give the same bits.
   void (*window)(const double*, std::int32_t, const double*, double*);
-  void (*product)(const double*, const double (*)[kFilterRows], double*);
+  void (*product)(const double*, const double (*)[kSubbands], double*);
 };
 
 const FilterTables& Tables() {
   static const FilterTables tables = [] {
     FilterTables t;
     BuildFilterMatrix(t.m);
-    for (int i = 0; i < kFilterRows; ++i) {
+    for (int i = 0; i < kSubbands; ++i) {
       for (int k = 0; k < kFilterColumns; ++k) t.byColumn[k][i] = t.m[i][k];
     }
 #if defined(QUILLFEN_AVX_KERNELS)
@@ -46,8 +46,8 @@ const FilterTables& Tables() {
 
 }  // namespace
 
-void BuildFilterMatrix(double m[kFilterRows][kFilterColumns]) {
-  for (int i = 0; i < kFilterRows; ++i) {
+void BuildFilterMatrix(double m[kSubbands][kFilterColumns]) {
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const int a = (2 * i + 1) * (16 - k);
       const double v = std::cos(a * kPiOver64) * 1e9;
@@ -61,20 +61,20 @@ void BuildFilterMatrix(double m[kFilterRows][kFilterColumns]) {
   }
 }
 
-const double (&AnalysisFilterMatrix())[kFilterRows][kFilterColumns] { return Tables().m; }
+const double (&AnalysisFilterMatrix())[kSubbands][kFilterColumns] { return Tables().m; }
 
 void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
                    double z[kAnalysisWindowLength], int channel) {
   double* const x = fifo.x[channel];
   const std::int32_t offset = fifo.offset[channel];
   for (int i = 0; i < kSamplesPerBlock; ++i) {
-    x[offset + 31 - i] = *position++ * kSampleScale;
+    x[offset + kSamplesPerBlock - 1 - i] = *position++ * kSampleScale;
   }
   Tables().window(x, offset, AnalysisWindow(), z);
   fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
 }
 
-void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows]) {
+void FilterSubband(const double z[kAnalysisWindowLength], double s[kSubbands]) {
   const FilterTables& tables = Tables();
   tables.product(z, tables.byColumn, s);
 }

@@ -25,7 +25,7 @@ inline void WindowKernel(const double* x, std::int32_t offset, const double* win
 
 // y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448]; then s[i] = sum over ascending k of
 // M[i][k] x y[k] from 0.0, with the matrix given column by column (byColumn[k][i] = M[i][k]).
-inline void ProductKernel(const double* z, const double (*byColumn)[kFilterRows], double* s) {
+inline void ProductKernel(const double* z, const double (*byColumn)[kSubbands], double* s) {
   double y[kFilterColumns];
   for (int k = 0; k < kFilterColumns; ++k) {
     double sum = 0.0;
@@ -35,7 +35,7 @@ inline void ProductKernel(const double* z, const double (*byColumn)[kFilterRows]
   // Sixteen subbands at a time: independent chains of additions keep the adder busy, and
   // their running sums fit the registers.
   constexpr int kBlock = 16;
-  for (int i0 = 0; i0 < kFilterRows; i0 += kBlock) {
+  for (int i0 = 0; i0 < kSubbands; i0 += kBlock) {
     double acc[kBlock];
     for (int r = 0; r < kBlock; ++r) acc[r] = 0.0;
     for (int k = 0; k < kFilterColumns; ++k) {
@@ -52,7 +52,7 @@ inline void ProductKernel(const double* z, const double (*byColumn)[kFilterRows]
 // The same loops built for AVX (subband_filter_avx.cc); call them only where the processor
 // and the system support AVX. Present when QUILLFEN_AVX_KERNELS is defined.
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z);
-void ProductKernelAvx(const double* z, const double (*byColumn)[kFilterRows], double* s);
+void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], double* s);
 
 }  // namespace quillfen
 

@@ -12,23 +12,20 @@ namespace quillfen {
 
 namespace {
 
-constexpr int kBlockShift = 576;  // new samples per block; two blocks per call
-constexpr int kHistoryKeep = kPsyHistoryLen - kBlockShift;  // 480
 constexpr int kSubbandStride = 16;  // subband sb covers lines 16 sb to 16 sb + 16
 constexpr int kSubbandLines = 17;
 constexpr int kMinRuleSubbands = 13;  // below: the smallest threshold rules; from here: the sum
 constexpr double kThresholdCeiling = 60802371420160.0;
 
-static_assert(kPsySubbands == kPsySubbandCount, "one subband count");
-static_assert(kSubbandStride * (kPsySubbands - 1) + kSubbandLines == kPsyLines,
+static_assert(kSubbandStride * (kSubbands - 1) + kSubbandLines == kPsyLines,
               "the subbands cover lines 0 to 512");
 
 // Moves the history on by one block, appends the block's new samples and windows the first 1024.
 void ShiftAndWindow(const PsychoTables& t, const std::int16_t* in, std::int16_t* psy,
                     PsychoWorkspace& w) {
-  std::memmove(psy, psy + kBlockShift, kHistoryKeep * sizeof(std::int16_t));
-  std::memcpy(psy + kHistoryKeep, in, kBlockShift * sizeof(std::int16_t));
-  for (int j = 0; j < kPsyBlockLen; ++j) {
+  std::memmove(psy, psy + kPsyBlockShift, kPsyHistoryKeep * sizeof(std::int16_t));
+  std::memcpy(psy + kPsyHistoryKeep, in, kPsyBlockShift * sizeof(std::int16_t));
+  for (int j = 0; j < kFftSize; ++j) {
     w.wsamp_r[j] = t.window[j] * psy[j];
     w.wsamp_i[j] = 0.0;
   }
@@ -81,8 +78,8 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
   for (int k = 0; k < kPsyPartitionCount; ++k) {
     double e = 0.0;
     double ec = 0.0;
-    const int end = t.first_line[k] + t.numlines[k];
-    for (int line = t.first_line[k]; line < end; ++line) {
+    const int end = t.firstLine[k] + t.numlines[k];
+    for (int line = t.firstLine[k]; line < end; ++line) {
       e += w.energy[line];
       ec += w.energy[line] * w.c[line];
     }
@@ -104,8 +101,8 @@ void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
   for (int g = 0; g < kSpreadRowGroups; ++g) {
     double e[kSpreadRowGroup] = {};
     double ec[kSpreadRowGroup] = {};
-    for (int j = t.group_begin[g]; j < t.group_end[g]; ++j) {
-      const double* col = t.s_by_column[j] + g * kSpreadRowGroup;
+    for (int j = t.groupBegin[g]; j < t.groupEnd[g]; ++j) {
+      const double* col = t.sByColumn[j] + g * kSpreadRowGroup;
       const double ge = w.grouped_e[j];
       const double gc = w.grouped_c[j];
       for (int r = 0; r < kSpreadRowGroup; ++r) {
@@ -125,30 +122,29 @@ void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
     const double cb = w.cb[i];
     if (cb < kTonalityLowCb) {
       w.cb[i] = kTonalityLowCb;
-      w.bc[i] = t.bc_tonal[i];
+      w.bc[i] = t.bcTonal[i];
     } else if (cb > kTonalityHighCb) {
       w.cb[i] = kTonalityHighCb;
-      w.bc[i] = t.bc_noisy[i];
+      w.bc[i] = t.bcNoisy[i];
     } else {
-      w.bc[i] = MaskingPowerRatio(cb, t.tmn[i], t.min_snr[i]);
+      w.bc[i] = MaskingPowerRatio(cb, t.tmn[i], t.minSnr[i]);
     }
-    w.nb[i] =
-        (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nb_divisor[i] : 0.0;
+    w.nb[i] = (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nbDivisor[i] : 0.0;
   }
 }
 
 void Thresholds(const PsychoTables& t, PsychoWorkspace& w) {
   for (int k = 0; k < kPsyPartitionCount; ++k) {
     const double nb = w.nb[k];
-    const int end = t.first_line[k] + t.numlines[k];
-    for (int line = t.first_line[k]; line < end; ++line) {
+    const int end = t.firstLine[k] + t.numlines[k];
+    for (int line = t.firstLine[k]; line < end; ++line) {
       w.fthr[line] = (nb > t.absthr[line]) ? nb : t.absthr[line];
     }
   }
 }
 
 void SubbandRatios(PsychoWorkspace& w, double* snr) {
-  for (int sb = 0; sb < kPsySubbands; ++sb) {
+  for (int sb = 0; sb < kSubbands; ++sb) {
     const int lo = kSubbandStride * sb;
     double e = 0.0;
     for (int k = lo; k < lo + kSubbandLines; ++k) e += w.energy[k];
@@ -168,9 +164,9 @@ void SubbandRatios(PsychoWorkspace& w, double* snr) {
 
 }  // namespace
 
-bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrameSamples],
-                   std::int16_t psy_samples[kPsyHistoryLen], int channel,
-                   double ratios[kPsySubbands], double samplingFrequencyHz) {
+bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kSamplesPerFrame],
+                   std::int16_t psy_samples[kPsyHistoryLen], int channel, double ratios[kSubbands],
+                   double samplingFrequencyHz) {
   if (channel < 0 || channel >= kPsyChannels) return false;
   const PsychoTables* tables = PsychoSetup(samplingFrequencyHz);
   if (tables == nullptr) return false;
@@ -178,7 +174,7 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrame
   PsychoWorkspace& w = model.work;
 
   for (int b = 0; b < 2; ++b) {
-    ShiftAndWindow(t, samples + b * kBlockShift, psy_samples, w);
+    ShiftAndWindow(t, samples + b * kPsyBlockShift, psy_samples, w);
     FftEnergyPhaseLowerLines(w.wsamp_r, w.wsamp_i, w.energy, w.phi);
 
     if (model.slot_cur == 0) {
@@ -200,7 +196,7 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrame
     SubbandRatios(w, w.snrtmp[b]);
   }
 
-  for (int sb = 0; sb < kPsySubbands; ++sb) {
+  for (int sb = 0; sb < kSubbands; ++sb) {
     const double a = w.snrtmp[0][sb];
     const double b = w.snrtmp[1][sb];
     ratios[sb] = (a > b) ? a : b;

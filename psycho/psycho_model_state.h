@@ -1,5 +1,4 @@
-// PsychoModelState: the spectral history of one encoder's psychoacoustic model, and the scratch
-// arrays of its analysis.
+// PsychoModelState: the spectral history of one encoder's psychoacoustic model.
 //
 // Each encoder (one per filter) holds its own: zero at creation, carried from frame to frame
 // and from capture to capture of that encoder, never shared. The model's constant tables are
@@ -9,31 +8,10 @@
 
 #include <cstdint>
 
+#include "psycho/model_geometry.h"
+#include "psycho/psycho_workspace.h"
+
 namespace quillfen {
-
-constexpr int kPsyChannels = 2;
-constexpr int kPsyLines = 513;          // lines 0 to 512 of a 1024-point spectrum
-constexpr int kPsyBlockLen = 1024;      // samples of one analysed block
-constexpr int kPsyPartitionCount = 63;  // partitions of the lines at 44100 Hz
-constexpr int kPsySubbandCount = 32;
-
-// The working arrays of one PsychoAnalyze call, kept with the model so that the per-frame path
-// allocates nothing. A call writes every element before it reads it; nothing carries over.
-struct PsychoWorkspace {
-  double wsamp_r[kPsyBlockLen] = {};  // windowed block, then transform scratch
-  double wsamp_i[kPsyBlockLen] = {};  // its zero imaginary part, then scratch
-  double energy[kPsyLines] = {};      // line energies (lines above 512 are never computed)
-  double phi[kPsyLines] = {};         // line phases
-  double c[kPsyLines] = {};           // unpredictability of each line
-  double fthr[kPsyLines] = {};        // masking threshold of each line
-  double grouped_e[kPsyPartitionCount] = {};
-  double grouped_c[kPsyPartitionCount] = {};
-  double ecb[kPsyPartitionCount] = {};
-  double cb[kPsyPartitionCount] = {};
-  double bc[kPsyPartitionCount] = {};
-  double nb[kPsyPartitionCount] = {};
-  double snrtmp[2][kPsySubbandCount] = {};  // the ratios of each block
-};
 
 struct PsychoModelState {
   // Magnitude and phase of each line of the two past blocks, per channel and slot.

@@ -1,11 +1,13 @@
 // Allocation tables, their choice per bit rate, and the frame geometry.
-#include "encoder/encoder_config.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <map>
 #include <vector>
+
+#include "encoder/bitrate_tables.h"
+#include "encoder/frame_config.h"
+#include "encoder/frame_slots.h"
 
 namespace quillfen {
 

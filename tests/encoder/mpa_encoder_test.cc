@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "encoder/frame_slots.h"
 #include "tests/encoder/encoder_test_support.h"
 
 namespace quillfen {
@@ -291,8 +292,8 @@ TEST(MpaEncoderTest, DestructionClosesTheStream) {
 }
 
 bool HoldsNoBuffer(const MpaEncoderState& st) {
-  return st.sb_sample == nullptr && st.Win_que == nullptr && st.subband == nullptr &&
-         st.win_buf == nullptr && st.config.allocationTable == nullptr &&
+  return st.sbSample == nullptr && st.winQue == nullptr && st.subband == nullptr &&
+         st.winBuf == nullptr && st.config.allocationTable == nullptr &&
          st.writer.data == nullptr && st.writer.file == nullptr;
 }
 

@@ -37,7 +37,7 @@ TEST(FilterMatrixTest, SpotValuesAndSymmetry) {
   const auto& m = AnalysisFilterMatrix();
   EXPECT_EQ(m[0][16], 1.0);
   EXPECT_DOUBLE_EQ(m[0][0], 0.707106781);
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k <= 32; ++k) EXPECT_EQ(m[i][k], m[i][32 - k]) << i << " " << k;
   }
 }
@@ -47,7 +47,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
   // by 1e9 instead would change the last bit of 896 entries.
   const auto& m = AnalysisFilterMatrix();
   int differFromQuotient = 0;
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const double n = std::round(std::cos((2 * i + 1) * (16 - k) * 0.04908738521234047) * 1e9);
       EXPECT_EQ(m[i][k], n * 1e-9) << i << " " << k;
@@ -96,13 +96,13 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   const std::int16_t* position[2] = {samples.data(), samples.data() + 60 * kSamplesPerBlock};
   for (int block = 0; block < 60; ++block) {
     for (int ch = 0; ch < 2; ++ch) {
-      double expected[kFilterRows];
+      double expected[kSubbands];
       direct[ch].Block(position[ch], expected);
       double z[kAnalysisWindowLength];
-      double s[kFilterRows];
+      double s[kSubbands];
       WindowSubband(fifo, position[ch], z, ch);
       FilterSubband(z, s);
-      for (int i = 0; i < kFilterRows; ++i) {
+      for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
       }
     }
@@ -115,15 +115,15 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
   struct Kernels {
     const char* name;
     void (*window)(const double*, std::int32_t, const double*, double*);
-    void (*product)(const double*, const double (*)[kFilterRows], double*);
+    void (*product)(const double*, const double (*)[kSubbands], double*);
   };
   std::vector<Kernels> builds = {{"baseline", WindowKernel, ProductKernel}};
 #if defined(QUILLFEN_AVX_KERNELS)
   if (__builtin_cpu_supports("avx")) builds.push_back({"avx", WindowKernelAvx, ProductKernelAvx});
 #endif
   const auto& m = AnalysisFilterMatrix();
-  double byColumn[kFilterColumns][kFilterRows];
-  for (int i = 0; i < kFilterRows; ++i) {
+  double byColumn[kFilterColumns][kSubbands];
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
   }
   for (const Kernels& kernels : builds) {
@@ -134,7 +134,7 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
     AnalysisFifo fifo;
     const std::int16_t* position = samples.data();
     for (int block = 0; block < 40; ++block) {
-      double expected[kFilterRows];
+      double expected[kSubbands];
       direct.Block(position, expected);
       // The history update of WindowSubband, then the kernels on it.
       const std::int32_t offset = fifo.offset[0];
@@ -142,11 +142,11 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
         fifo.x[0][offset + 31 - i] = *position++ * 0.000030517578125;
       }
       double z[kAnalysisWindowLength];
-      double s[kFilterRows];
+      double s[kSubbands];
       kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
       kernels.product(z, byColumn, s);
       fifo.offset[0] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
-      for (int i = 0; i < kFilterRows; ++i) {
+      for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << kernels.name << " block " << block << " band " << i;
       }
     }
@@ -159,10 +159,10 @@ TEST(FilterbankTest, SilenceGivesExactZeros) {
   const std::int16_t* position = silence.data();
   for (int block = 0; block < 40; ++block) {
     double z[kAnalysisWindowLength];
-    double s[kFilterRows];
+    double s[kSubbands];
     WindowSubband(fifo, position, z, 0);
     FilterSubband(z, s);
-    for (int i = 0; i < kFilterRows; ++i) ASSERT_EQ(s[i], 0.0) << block << " " << i;
+    for (int i = 0; i < kSubbands; ++i) ASSERT_EQ(s[i], 0.0) << block << " " << i;
   }
 }
 
@@ -175,16 +175,16 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
         static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
   }
   const std::int16_t* position = tone.data();
-  double energy[kFilterRows] = {};
+  double energy[kSubbands] = {};
   for (int block = 0; block < 64; ++block) {
     double z[kAnalysisWindowLength];
-    double s[kFilterRows];
+    double s[kSubbands];
     WindowSubband(fifo, position, z, 0);
     FilterSubband(z, s);
     if (block < 16) continue;
-    for (int i = 0; i < kFilterRows; ++i) energy[i] += s[i] * s[i];
+    for (int i = 0; i < kSubbands; ++i) energy[i] += s[i] * s[i];
   }
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     if (i != 1) {
       EXPECT_LT(energy[i], 1e-3 * energy[1]) << i;
     }

@@ -30,7 +30,7 @@ bool SameBits(const double* a, const double* b, int n) {
 // One channel of an encoder as the frame pipeline drives it: its model and its sample history.
 struct Channel {
   std::vector<std::int16_t> psy = std::vector<std::int16_t>(kPsyHistoryLen, 0);
-  double ratios[kPsySubbands] = {};
+  double ratios[kSubbands] = {};
 };
 
 // The model is large; tests keep it off the stack, as the encoder state that holds it is.
@@ -41,9 +41,9 @@ std::vector<std::vector<double>> RatiosOf(const std::vector<std::int16_t>& signa
   auto model = NewModel();
   Channel ch;
   std::vector<std::vector<double>> out;
-  for (std::size_t f = 0; f + kPsyFrameSamples <= signal.size(); f += kPsyFrameSamples) {
+  for (std::size_t f = 0; f + kSamplesPerFrame <= signal.size(); f += kSamplesPerFrame) {
     EXPECT_TRUE(PsychoAnalyze(*model, signal.data() + f, ch.psy.data(), 0, ch.ratios, kFs));
-    out.emplace_back(ch.ratios, ch.ratios + kPsySubbands);
+    out.emplace_back(ch.ratios, ch.ratios + kSubbands);
   }
   return out;
 }
@@ -70,12 +70,12 @@ TEST(PsychoAnalyze, SilenceIgnoresSpectralHistory) {
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 4; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
   }
   std::fill(ch.psy.begin(), ch.psy.end(), 0);
   ASSERT_TRUE(PsychoAnalyze(*model, silence.data(), ch.psy.data(), 0, ch.ratios, kFs));
-  EXPECT_TRUE(SameBits(ch.ratios, fresh.data(), kPsySubbands));
+  EXPECT_TRUE(SameBits(ch.ratios, fresh.data(), kSubbands));
 }
 
 // Every output bit and the whole carried state against the model written out step by step,
@@ -102,14 +102,14 @@ TEST_P(PsychoAgainstReference, SameBits) {
       }
     }
     for (int c = 0; c < 2; ++c) {
-      const std::int16_t* in = (c == 0 ? left : right).data() + f * kPsyFrameSamples;
+      const std::int16_t* in = (c == 0 ? left : right).data() + f * kSamplesPerFrame;
       ASSERT_TRUE(PsychoAnalyze(*model, in, fast[c].psy.data(), c, fast[c].ratios, kFs));
       ReferenceAnalyze(*reference, *tables, in, slow[c].psy.data(), c, slow[c].ratios);
-      ASSERT_TRUE(SameBits(fast[c].ratios, slow[c].ratios, kPsySubbands))
+      ASSERT_TRUE(SameBits(fast[c].ratios, slow[c].ratios, kSubbands))
           << "frame " << f << " channel " << c;
       ASSERT_EQ(fast[c].psy, slow[c].psy);
       for (int b = 0; b < 2; ++b) {
-        ASSERT_TRUE(SameBits(model->work.snrtmp[b], reference->snrtmp[b], kPsySubbands));
+        ASSERT_TRUE(SameBits(model->work.snrtmp[b], reference->snrtmp[b], kSubbands));
       }
       // The steps behind the ratios, of the call's block 1.
       const PsychoWorkspace& w = model->work;
@@ -155,7 +155,7 @@ TEST(PsychoAnalyze, EveryCallStartsFromTheSameSlots) {
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 3; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
     EXPECT_EQ(model->slot_cur, 0);
     EXPECT_EQ(model->slot_prev, 1);
@@ -172,7 +172,7 @@ TEST(PsychoAnalyze, SteadyToneSettlesIntoItsSubband) {
   for (std::size_t f = 1; f < frames.size(); ++f) {
     const std::vector<double>& r = frames[f];
     double others = -1e300;
-    for (int sb = 0; sb < kPsySubbands; ++sb) {
+    for (int sb = 0; sb < kSubbands; ++sb) {
       if (sb != 1) others = std::max(others, r[sb]);
     }
     EXPECT_GT(r[1], others + 30.0) << "frame " << f;
@@ -187,19 +187,19 @@ TEST(PsychoAnalyze, OnsetInSecondHalfRaisesRatiosThroughBlockOne) {
   constexpr int kOnset = 700;
   std::vector<std::int16_t> signal = MakeSignal(Signal::kSilence, 2);
   const std::vector<std::int16_t> noise = MakeSignal(Signal::kNoise, 2);
-  std::copy(noise.begin() + kPsyFrameSamples + kOnset, noise.end(),
-            signal.begin() + kPsyFrameSamples + kOnset);
+  std::copy(noise.begin() + kSamplesPerFrame + kOnset, noise.end(),
+            signal.begin() + kSamplesPerFrame + kOnset);
   const std::vector<double> quiet = RatiosOf(MakeSignal(Signal::kSilence, 2))[1];
 
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 2; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, signal.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, signal.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
   }
-  const double(&snrtmp)[2][kPsySubbands] = model->work.snrtmp;
-  EXPECT_TRUE(SameBits(snrtmp[0], quiet.data(), kPsySubbands));  // block 0 heard only silence
-  for (int sb = 0; sb < kPsySubbands; ++sb) {
+  const double(&snrtmp)[2][kSubbands] = model->work.snrtmp;
+  EXPECT_TRUE(SameBits(snrtmp[0], quiet.data(), kSubbands));  // block 0 heard only silence
+  for (int sb = 0; sb < kSubbands; ++sb) {
     EXPECT_EQ(ch.ratios[sb], snrtmp[1][sb]) << sb;
     EXPECT_GT(ch.ratios[sb], quiet[sb] + 60.0) << sb;
   }
@@ -219,9 +219,9 @@ TEST(PsychoAnalyze, ModelInstancesAreIndependent) {
     std::vector<double> out;
     for (int f = 0; f < kFrames; ++f) {
       for (int c = 0; c < 2; ++c) {
-        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kPsyFrameSamples, ch[c].psy.data(),
+        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kSamplesPerFrame, ch[c].psy.data(),
                                   c, ch[c].ratios, kFs));
-        out.insert(out.end(), ch[c].ratios, ch[c].ratios + kPsySubbands);
+        out.insert(out.end(), ch[c].ratios, ch[c].ratios + kSubbands);
       }
     }
     return out;
@@ -234,9 +234,9 @@ TEST(PsychoAnalyze, ModelInstancesAreIndependent) {
   for (int f = 0; f < kFrames; ++f) {
     for (int c = 0; c < 2; ++c) {
       for (int m = 0; m < 2; ++m) {
-        ASSERT_TRUE(PsychoAnalyze(*models[m], sig[m][c].data() + f * kPsyFrameSamples,
+        ASSERT_TRUE(PsychoAnalyze(*models[m], sig[m][c].data() + f * kSamplesPerFrame,
                                   ch[m][c].psy.data(), c, ch[m][c].ratios, kFs));
-        together[m].insert(together[m].end(), ch[m][c].ratios, ch[m][c].ratios + kPsySubbands);
+        together[m].insert(together[m].end(), ch[m][c].ratios, ch[m][c].ratios + kSubbands);
       }
     }
   }
@@ -262,7 +262,7 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
   for (const double hz : {48000.0, 44100.5, 0.0}) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(
-        PsychoAnalyze(*model, music.data() + kPsyFrameSamples, ch.psy.data(), 0, ch.ratios, hz));
+        PsychoAnalyze(*model, music.data() + kSamplesPerFrame, ch.psy.data(), 0, ch.ratios, hz));
     const int rounded = static_cast<int>(hz + 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "error, invalid sampling frequency: " + std::to_string(rounded) + " Hz\n");
@@ -313,9 +313,9 @@ bool ConcurrentFirstCallsAgree() {
       }
       if (i % 2 == 0) seen[i] = PsychoSetup(kFs);
       for (int f = 0; f < kFrames; ++f) {
-        PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0, ch.ratios,
+        PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0, ch.ratios,
                       kFs);
-        results[i].insert(results[i].end(), ch.ratios, ch.ratios + kPsySubbands);
+        results[i].insert(results[i].end(), ch.ratios, ch.ratios + kSubbands);
       }
       if (i % 2 == 1) seen[i] = PsychoSetup(kFs);
     });
@@ -328,10 +328,10 @@ bool ConcurrentFirstCallsAgree() {
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   std::vector<double> expected;
   for (int f = 0; f < kFrames; ++f) {
-    double ratios[kPsySubbands];
-    ReferenceAnalyze(*reference, *tables, music.data() + f * kPsyFrameSamples, psy.data(), 0,
+    double ratios[kSubbands];
+    ReferenceAnalyze(*reference, *tables, music.data() + f * kSamplesPerFrame, psy.data(), 0,
                      ratios);
-    expected.insert(expected.end(), ratios, ratios + kPsySubbands);
+    expected.insert(expected.end(), ratios, ratios + kSubbands);
   }
   bool ok = true;
   for (int i = 0; i < kThreads; ++i) {

@@ -5,19 +5,19 @@
 
 namespace quillfen {
 
-void ReferenceSetup(double sampling_hz, PsychoTables& t) {
+void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
   static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
                                           1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
                                           4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
   t = PsychoTables{};
-  t.absthr_table = 1;
+  t.absthrTable = 1;
   LoadAbsthrTable(t.absthr, 1);
   for (int i = 0; i < 1024; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
   }
 
   double line_bark[513];
-  const double spacing = sampling_hz * 0.0009765625;
+  const double spacing = samplingFrequencyHz * 0.0009765625;
   for (int i = 0; i < 513; ++i) {
     const double f = i * spacing;
     int k = 1;

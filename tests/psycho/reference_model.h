@@ -10,9 +10,9 @@
 
 namespace quillfen {
 
-// The tables as described, step by step, into the members that the model defines (absthr_table
-// to rnorm); the members derived for speed are left zero. sampling_hz rounds to 44100.
-void ReferenceSetup(double sampling_hz, PsychoTables& t);
+// The tables as described, step by step, into the members that the model defines (absthrTable
+// to rnorm); the members derived for speed are left zero. samplingFrequencyHz rounds to 44100.
+void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t);
 
 // The transform as described: rotation recurrence in the offset loop, groups inside, fused last
 // stage, bit reversal by the reversed counter. n = 1024 or 256.
