@@ -29,5 +29,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
       -DQUILLFEN_WERROR=ON
 cmake --build build-win -j "$jobs"
+tests/module/check_windows_module.sh build-win/bin/QUILLFEN.ax
 
 echo "All tests passed; the Windows build is complete."
