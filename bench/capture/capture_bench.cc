@@ -74,8 +74,8 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   DiagnosticLog log;
   StandaloneCaptureClock clock;
   CaptureFrontEnd frontEnd(log, clock);
-  frontEnd.Notify(3, static_cast<LONG_PTR>(state.range(0)), 0);
-  frontEnd.Notify(2, 0, 11);
+  frontEnd.SetAudioMode(static_cast<LONG>(state.range(0)));
+  frontEnd.SetBitrate(11, nullptr);
 
   MediaBufferView view;
   view.hasTimes = true;
@@ -83,7 +83,7 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   view.length = kBufferPairs * 4;
   for (auto _ : state) {
     char path[] = "/dev/null";
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path), 0);
+    frontEnd.StartOrStop(path, nullptr);
     if (frontEnd.captureFlag() != 1) {
       state.SkipWithError("the capture did not start");
       break;
@@ -94,7 +94,7 @@ void BM_CaptureOneMinute(benchmark::State& state) {
       view.end = view.start + 200000;
       frontEnd.Transform(view);
     }
-    frontEnd.Notify(1, 0, 0);
+    frontEnd.StartOrStop(nullptr, nullptr);
   }
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -53,9 +53,8 @@ class CaptureFixture : public ::testing::Test {
   std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // Command 1 with a path held in a writable buffer that the test can read back.
-  HRESULT StartOrStop(std::vector<char>& path, std::int64_t* startTime = nullptr) {
-    return fe().Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
-                       reinterpret_cast<LONG_PTR>(startTime));
+  void StartOrStop(std::vector<char>& path, std::int64_t* startTime = nullptr) {
+    fe().StartOrStop(path.data(), startTime);
   }
   static std::vector<char> PathBuffer(const std::string& path) { return qf_test::PathBuffer(path); }
 

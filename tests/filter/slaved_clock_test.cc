@@ -410,10 +410,12 @@ TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
   REFERENCE_TIME before = 0;
   ASSERT_EQ(clock->GetTime(&before), S_OK);
   VideoClockBlock* block = nullptr;
-  EXPECT_EQ(filter.Command(2, reinterpret_cast<LONG_PTR>(&block), 11), S_OK);
+  EXPECT_EQ(filter.Command(ControlCommand::kSetBitrate, reinterpret_cast<LONG_PTR>(&block), 11),
+            S_OK);
   ASSERT_NE(block, nullptr);
   block->videoTime.store(123456);  // cleared by the start
-  ASSERT_EQ(filter.Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+  ASSERT_EQ(filter.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data())),
+            S_OK);
   ASSERT_EQ(filter->FrontEnd().captureFlag(), 1);
   EXPECT_EQ(block->videoTime.load(), 0);
   EXPECT_EQ(filter->GetPrivateTime(), before - 10 * kSecond);
@@ -424,7 +426,7 @@ TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
   REFERENCE_TIME after = 0;
   EXPECT_EQ(clock->GetTime(&after), S_OK);
   EXPECT_EQ(after, before + kMs);
-  EXPECT_EQ(filter.Command(1, 0), S_OK);  // stop
+  EXPECT_EQ(filter.Command(ControlCommand::kStartOrStop, 0), S_OK);  // stop
   clock->Release();
 }
 
@@ -444,8 +446,12 @@ TEST(FilterClock, GraphWithTheFilterAsItsClockRunsAndCaptures) {
     if (given != nullptr) given->Release();
 
     VideoClockBlock* block = nullptr;
-    EXPECT_EQ(graph.filter().Command(2, reinterpret_cast<LONG_PTR>(&block), 11), S_OK);
-    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    EXPECT_EQ(
+        graph.filter().Command(ControlCommand::kSetBitrate, reinterpret_cast<LONG_PTR>(&block), 11),
+        S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop,
+                                     reinterpret_cast<LONG_PTR>(path.data())),
+              S_OK);
     // While the graph runs, the host's video time drives the clock and a renderer-style
     // advise on the graph's clock comes back.
     std::atomic<bool> stop{false};
@@ -464,7 +470,7 @@ TEST(FilterClock, GraphWithTheFilterAsItsClockRunsAndCaptures) {
     EXPECT_TRUE(SignalledWithin(event, 10000));
     stop.store(true);
     host.join();
-    EXPECT_EQ(graph.filter().Command(1, 0), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop, 0), S_OK);
     CloseHandle(event);
     clock->Release();
   }

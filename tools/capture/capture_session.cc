@@ -15,16 +15,13 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   StandaloneCaptureClock clock;
   {
     CaptureFrontEnd frontEnd(log, clock);
-    frontEnd.Notify(3, static_cast<LONG_PTR>(settings.audioMode), 0);
-    void* videoClock = nullptr;
-    frontEnd.Notify(2, reinterpret_cast<LONG_PTR>(&videoClock),
-                    static_cast<LONG_PTR>(settings.bitrateIndex));
+    frontEnd.SetAudioMode(static_cast<LONG>(settings.audioMode));
+    frontEnd.SetBitrate(static_cast<LONG>(settings.bitrateIndex), nullptr);
 
     std::vector<char> path(settings.path.begin(), settings.path.end());
     path.push_back('\0');
     std::int64_t startTime = -1;
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
-                    reinterpret_cast<LONG_PTR>(&startTime));
+    frontEnd.StartOrStop(path.data(), &startTime);
     outcome.writtenPath = path.data();
     outcome.started = frontEnd.captureFlag() == 1;
 
@@ -50,7 +47,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
         outcome.pairs += pairs;
       }
       if (settings.interrupted != nullptr && *settings.interrupted != 0) outcome.interrupted = true;
-      frontEnd.Notify(1, 0, 0);  // the stop
+      frontEnd.StartOrStop(nullptr, nullptr);  // the stop
       outcome.writeFailed = frontEnd.lastCaptureWriteFailed();
       outcome.sizeLimitReached = frontEnd.lastCaptureHitSizeLimit();
       outcome.firstStartTime = startTime;
