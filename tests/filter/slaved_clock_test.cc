@@ -401,11 +401,10 @@ TEST(FilterClock, ReachedThroughIReferenceClock) {
 
 TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
   // Command 1 through the control channel reaches the same clock the graph reads.
-  NoSleep noSleep;
   ManualTicks ticks(100000);
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("moved.mp2"));
-  FilterRef filter;
+  FilterRef filter([](DWORD) {});
   IReferenceClock* clock = filter.Query<IReferenceClock>(IID_IReferenceClock);
   REFERENCE_TIME before = 0;
   ASSERT_EQ(clock->GetTime(&before), S_OK);
@@ -431,13 +430,12 @@ TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
 }
 
 TEST(FilterClock, GraphWithTheFilterAsItsClockRunsAndCaptures) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("synced.mp2"));
   const std::vector<BYTE> audio = StereoTone(48000);  // one second
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   {
-    FilterGraph graph(SourceConfig(audio));
+    FilterGraph graph(SourceConfig(audio), true, "", {}, [](DWORD) {});
     IReferenceClock* clock = graph.filter().Query<IReferenceClock>(IID_IReferenceClock);
     ASSERT_EQ(graph.driver().SetSyncSource(clock), S_OK);
     IReferenceClock* given = nullptr;
