@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockRefusesAdvise,
                                            BadAdvise{"PeriodNegative", true, kSecond, -1},
                                            BadAdvise{"StartZero", true, 0, kSecond},
                                            BadAdvise{"StartNever", true, kMax, kSecond}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClockTest, NullCookiePointerIsRefusedWithoutALogLine) {
   EXPECT_EQ(clock_.AdviseTime(kSecond, 0, 0, nullptr), E_POINTER);
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetUpCase{"TimerCannotSayOneMillisecond", nullptr, &NoTimerCaps, S_OK, 1},
                       SetUpCase{"NoSchedule", &RefuseEvents, nullptr, E_OUTOFMEMORY, 0},
                       SetUpCase{"NoAdviseThread", &RefuseThreads, &FiveMillisecondCaps, E_FAIL, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FilterClock, ReachedThroughIReferenceClock) {
   FilterRef filter;
