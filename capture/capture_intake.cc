@@ -1,5 +1,6 @@
 // The intake: Transform, on the streaming thread, for every buffer the filter receives.
 #include <cstdint>
+#include <mutex>
 
 #include "capture/capture_front_end.h"
 #include "common/log_time.h"
@@ -12,11 +13,11 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
     return S_OK;
   }
   log_.Printf("Frame: Start:%f End:%f \n", LogSeconds(buffer.start), LogSeconds(buffer.end));
-  if (captureFlag_.load() != 1) return S_OK;
+  if (captureFlag() != 1) return S_OK;
 
-  EnterCriticalSection(&fileLock_);
+  std::lock_guard<std::mutex> file(fileLock_);
   // A stop may have finished the file while this buffer waited for the lock.
-  if (captureFlag_.load() == 1) {
+  if (captureFlag() == 1) {
     if (!IsCapturedPcmFormat(buffer.format)) {
       log_.Write("Non supported wave stream\n");
     } else {
@@ -32,7 +33,6 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
       }
     }
   }
-  LeaveCriticalSection(&fileLock_);
   return S_OK;
 }
 

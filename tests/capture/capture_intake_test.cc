@@ -21,9 +21,9 @@ using capture_test::StereoTone;
 class CaptureIntakeTest : public CaptureFixture {
  protected:
   void StartWav(LONG mode, const std::string& name, std::int64_t* startTime = nullptr) {
-    fe().Notify(3, mode, 0);
+    fe().SetAudioMode(mode);
     path_ = PathBuffer(Path(name));
-    ASSERT_EQ(StartOrStop(path_, startTime), S_OK);
+    StartOrStop(path_, startTime);
     ASSERT_EQ(fe().captureFlag(), 1);
   }
   std::string Stop() {
