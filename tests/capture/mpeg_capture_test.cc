@@ -193,10 +193,11 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   std::vector<char> direct = PathBuffer(Path("direct.mp2"));
   ASSERT_EQ(encoder.OpenEncoder(direct.data(), 11), 0);
   for (int f = 0; f < 19; ++f) {
-    std::int16_t frame[2][kFrameSamples];
-    for (int i = 0; i < kFrameSamples; ++i) {
+    std::int16_t frame[2][kSamplesPerFrame];
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
       for (int c = 0; c < 2; ++c) {
-        const std::size_t at = 44 + (static_cast<std::size_t>(f) * kFrameSamples + i) * 4 + 2 * c;
+        const std::size_t at =
+            44 + (static_cast<std::size_t>(f) * kSamplesPerFrame + i) * 4 + 2 * c;
         frame[c][i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
                                                 static_cast<std::uint8_t>(wav[at + 1]) << 8);
       }
