@@ -141,8 +141,9 @@ TEST_F(CaptureIntakeTest, Wav44CaptureHoldsWholeConvertedFramesOnly) {
                reference);
   std::size_t done = 0;
   for (int n = 0; done < all.size(); ++n) {
-    const std::size_t length = std::min<std::size_t>(3840 + 4 * (n % 3), all.size() - done);
-    std::vector<std::uint8_t> piece(all.begin() + done, all.begin() + done + length);
+    const std::size_t length =
+        std::min<std::size_t>(3840 + 4 * static_cast<std::size_t>(n % 3), all.size() - done);
+    std::vector<std::uint8_t> piece(all.data() + done, all.data() + done + length);
     Feed(piece, n, n + 1);
     done += length;
   }
@@ -191,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Rate44100", With([](PcmFormatFields& f) { f.nSamplesPerSec = 44100; })},
         FormatCase{"BlockAlign", With([](PcmFormatFields& f) { f.nBlockAlign = 8; })},
         FormatCase{"EightBit", With([](PcmFormatFields& f) { f.wBitsPerSample = 8; })}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FormatCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CaptureIntakeTest, StartTimeIsWrittenOnceByTheFirstAcceptedBuffer) {
   std::int64_t startTime = -5;

@@ -71,8 +71,8 @@ std::vector<std::int16_t> DirectConversion(const std::vector<std::int16_t>& inte
     const std::size_t i = static_cast<std::size_t>(at >> 30);
     const auto weight = static_cast<std::uint32_t>((at & (kPhaseOne - 1)) >> 14);
     if (i + 1 >= pairs) break;
-    out.push_back(InterpolateSample(interleaved[2 * i + channel],
-                                    interleaved[2 * (i + 1) + channel], weight));
+    const auto c = static_cast<std::size_t>(channel);
+    out.push_back(InterpolateSample(interleaved[2 * i + c], interleaved[2 * (i + 1) + c], weight));
   }
   return out;
 }
