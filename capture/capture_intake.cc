@@ -1,5 +1,6 @@
 // The intake: Transform, on the streaming thread, for every buffer the filter receives.
 #include <cstdint>
+#include <mutex>
 
 #include "capture/capture_front_end.h"
 #include "common/log_time.h"
@@ -14,7 +15,7 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
   log_.Printf("Frame: Start:%f End:%f \n", LogSeconds(buffer.start), LogSeconds(buffer.end));
   if (captureFlag() != 1) return S_OK;
 
-  EnterCriticalSection(&fileLock_);
+  std::lock_guard<std::mutex> file(fileLock_);
   // A stop may have finished the file while this buffer waited for the lock.
   if (captureFlag() == 1) {
     if (!IsCapturedPcmFormat(buffer.format)) {
@@ -32,7 +33,6 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
       }
     }
   }
-  LeaveCriticalSection(&fileLock_);
   return S_OK;
 }
 

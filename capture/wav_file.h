@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/diagnostic_log.h"
+#include "common/owned_file.h"
 
 namespace quillfen {
 
@@ -55,7 +56,7 @@ class WavCaptureFile {
 
  private:
   DiagnosticLog& log_;
-  std::FILE* file_ = nullptr;
+  OwnedFile file_;
   const std::uint32_t maxDataBytes_;
   std::uint32_t wavDataBytes_ = 0;
   bool writeFailureLogged_ = false;

@@ -16,6 +16,7 @@ set(QUILLFEN_STRICT_WARNINGS_PENDING
   encoder_test
   filter_test
   psycho_test
+  psycho_stream_test
   tools_test
   capture_cli_test
   decoder_e2e_test

@@ -34,13 +34,15 @@ struct AnalysisFifo {
 // The 512 analysis window coefficients, ISO/IEC 11172-3 Table C.1 (analysis_window_tables.cc).
 const double* AnalysisWindow();
 
-// Fills m[i][k] (i = subband 0 to 31, k = 0 to 63) with cos((2i + 1)(16 - k) x
-// 0.04908738521234047) x 1e9 rounded half away from zero to an integer, times 1e-9: the
-// cosine matrix to nine decimal places.
+// The cosine matrix to nine decimal places, m[i][k] (i = subband 0 to 31, k = 0 to 63) =
+// cos((2i + 1)(16 - k) x 0.04908738521234047) x 1e9 rounded half away from zero to an integer,
+// times 1e-9 (a zero is +0). kAnalysisFilterMatrix holds it as generated on Linux
+// (filter_matrix_tables.cc); BuildFilterMatrix computes it with the C library's cos(), for the
+// generator and the tests: on glibc the two are equal bit for bit.
+extern const double kAnalysisFilterMatrix[kSubbands][kFilterColumns];
 void BuildFilterMatrix(double m[kSubbands][kFilterColumns]);
 
-// The process's cosine matrix, built by BuildFilterMatrix on first use (thread-safe) and never
-// freed.
+// The matrix the filterbank multiplies with: kAnalysisFilterMatrix.
 const double (&AnalysisFilterMatrix())[kSubbands][kFilterColumns];
 
 // Takes the 32 samples at `position` (advanced by 32), scales each by 2^-15 into the history

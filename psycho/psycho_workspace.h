@@ -11,10 +11,12 @@ namespace quillfen {
 struct PsychoWorkspace {
   double wsamp_r[kFftSize] = {};  // windowed block, then transform scratch
   double wsamp_i[kFftSize] = {};  // its zero imaginary part, then scratch
-  double energy[kPsyLines] = {};  // line energies (lines above 512 are never computed)
-  double phi[kPsyLines] = {};     // line phases
-  double c[kPsyLines] = {};       // unpredictability of each line
-  double fthr[kPsyLines] = {};    // masking threshold of each line
+  double lineRe[kPsyLines] = {};  // the spectrum of lines 0 to 512 (above: never computed)
+  double lineIm[kPsyLines] = {};
+  double energy[kPsyLines] = {};   // line energies
+  bool phaseZero[kPsyLines] = {};  // lines whose phase counts as 0 (see FftEnergyPhase)
+  double c[kPsyLines] = {};        // unpredictability of each line
+  double fthr[kPsyLines] = {};     // masking threshold of each line
   double grouped_e[kPsyPartitionCount] = {};
   double grouped_c[kPsyPartitionCount] = {};
   double ecb[kPsyPartitionCount] = {};

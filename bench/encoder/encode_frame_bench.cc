@@ -14,6 +14,7 @@
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"
+#include "encoder/subband_filter_kernels.h"
 #include "psycho/psycho_analysis.h"
 
 namespace quillfen {
@@ -223,6 +224,32 @@ void BM_StageCoding(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StageCoding);
+
+// One frame's filterbank (72 blocks) with each build of the inner loops this processor runs,
+// the one the encoder picks last.
+void BM_FilterKernels(benchmark::State& state) {
+  const FilterKernelList list = AvailableFilterKernels();
+  const FilterKernels& kernels = list.builds[state.range(0)];
+  state.SetLabel(kernels.name);
+  const auto& m = AnalysisFilterMatrix();
+  double byColumn[kFilterColumns][kSubbands];
+  for (int i = 0; i < kSubbands; ++i) {
+    for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
+  }
+  AnalysisFifo fifo;
+  for (int i = 0; i < kAnalysisWindowLength; ++i) fifo.x[0][i] = (i % 97) * 1e-3 - 0.05;
+  double z[kAnalysisWindowLength];
+  double s[kSubbands];
+  for (auto _ : state) {
+    for (int block = 0; block < 2 * kParts * kSamplesPerPart; ++block) {
+      kernels.window(fifo.x[0], (block * kSamplesPerBlock) & (kAnalysisWindowLength - 1),
+                     AnalysisWindow(), z);
+      kernels.product(z, byColumn, s);
+      benchmark::DoNotOptimize(s);
+    }
+  }
+}
+BENCHMARK(BM_FilterKernels)->DenseRange(0, AvailableFilterKernels().count - 1);
 
 }  // namespace
 

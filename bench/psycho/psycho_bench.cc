@@ -73,32 +73,36 @@ void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const auto size = static_cast<std::size_t>(n);
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(size), re(size), im(size), energy(size), phase(size);
+  std::vector<double> block(size), re(size), im(size), energy(size);
+  bool phase_zero[kFftSize];
   for (std::size_t i = 0; i < size; ++i) block[i] = music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
-    FftEnergyPhase(re.data(), im.data(), energy.data(), phase.data(), n);
+    FftEnergyPhase(re.data(), im.data(), energy.data(), phase_zero, n);
     benchmark::DoNotOptimize(energy.data());
-    benchmark::DoNotOptimize(phase.data());
+    benchmark::DoNotOptimize(phase_zero);
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FftEnergyPhase)->Arg(kFftSize)->Arg(kFftSizeSmall);
 
-// The analysis' own transform path (lines 0 to 512 only). On silence every line is floored and
-// takes no arc tangent: what remains is the cost of the butterflies.
+// The analysis' own transform path (lines 0 to 512 only), on music and on silence (every line
+// floored).
 void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
   const bool silence = state.range(0) != 0;
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize), energy(513), phase(513);
+  std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize);
+  std::vector<double> line_re(kPsyLines), line_im(kPsyLines), energy(kPsyLines);
+  bool phase_zero[kPsyLines];
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = silence ? 0.0 : music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
-    FftEnergyPhaseLowerLines(re.data(), im.data(), energy.data(), phase.data());
+    FftEnergyPhaseLowerLines(re.data(), im.data(), line_re.data(), line_im.data(), energy.data(),
+                             phase_zero);
     benchmark::DoNotOptimize(energy.data());
-    benchmark::DoNotOptimize(phase.data());
+    benchmark::DoNotOptimize(phase_zero);
   }
   state.SetItemsProcessed(state.iterations());
 }

@@ -135,7 +135,8 @@ void* FailWorkingBuffers(std::size_t size, const char* name) {
 }
 
 TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, FailWorkingBuffers);
+  frontEnd_ =
+      std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper(), FailWorkingBuffers);
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
@@ -176,7 +177,7 @@ TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
   EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
   EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
 
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_);
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
   EXPECT_EQ(Capture("fresh.mp2", 9600), first);
 }
 

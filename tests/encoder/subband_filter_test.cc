@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "encoder/subband_filter_kernels.h"
@@ -40,6 +43,14 @@ TEST(FilterMatrixTest, SpotValuesAndSymmetry) {
   for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k <= 32; ++k) EXPECT_EQ(m[i][k], m[i][32 - k]) << i << " " << k;
   }
+}
+
+// The checked-in table is what its generator printed from the formula: the same bits (a
+// stale or hand-edited table, or a printing that loses a bit, fails here).
+TEST(FilterMatrixTest, GeneratedTableIsTheFormulaBitForBit) {
+  static double formula[kSubbands][kFilterColumns];
+  BuildFilterMatrix(formula);
+  EXPECT_EQ(std::memcmp(formula, kAnalysisFilterMatrix, sizeof formula), 0);
 }
 
 TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
@@ -109,24 +120,33 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   }
 }
 
-// Both builds of the inner loops, the baseline one and (where the processor has it) the AVX
-// one, give the bits of the direct form, whichever of them the library picked at run time.
+// Every build of the inner loops that this processor runs (the portable one, SSE2, and where
+// the processor has them AVX and AVX-512) gives the bits of the direct form; the filterbank
+// uses the last of them.
 TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
-  struct Kernels {
-    const char* name;
-    void (*window)(const double*, std::int32_t, const double*, double*);
-    void (*product)(const double*, const double (*)[kSubbands], double*);
-  };
-  std::vector<Kernels> builds = {{"baseline", WindowKernel, ProductKernel}};
+  const FilterKernelList list = AvailableFilterKernels();
+  std::vector<FilterKernels> builds(list.builds, list.builds + list.count);
+  std::vector<std::string> names;
+  for (const FilterKernels& k : builds) names.push_back(k.name);
+  EXPECT_EQ(names.front(), "portable");
+#if defined(__SSE2__)
+  EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
+#endif
 #if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx")) builds.push_back({"avx", WindowKernelAvx, ProductKernelAvx});
+  // The fast builds are tested here only if the library offers them where they run.
+  if (__builtin_cpu_supports("avx")) {
+    EXPECT_NE(std::find(names.begin(), names.end(), "avx"), names.end());
+  }
+  if (__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(names.back(), "avx512");
+  }
 #endif
   const auto& m = AnalysisFilterMatrix();
   double byColumn[kFilterColumns][kSubbands];
   for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
   }
-  for (const Kernels& kernels : builds) {
+  for (const FilterKernels& kernels : builds) {
     std::mt19937 random(3);
     std::vector<std::int16_t> samples(40 * kSamplesPerBlock);
     for (auto& s : samples) s = static_cast<std::int16_t>(random());
@@ -139,7 +159,7 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
       // The history update of WindowSubband, then the kernels on it.
       const std::int32_t offset = fifo.offset[0];
       for (int i = 0; i < kSamplesPerBlock; ++i) {
-        fifo.x[0][offset + 31 - i] = *position++ * 0.000030517578125;
+        fifo.x[0][offset + kSamplesPerBlock - 1 - i] = *position++ * 0.000030517578125;
       }
       double z[kAnalysisWindowLength];
       double s[kSubbands];

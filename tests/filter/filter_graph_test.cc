@@ -71,7 +71,6 @@ struct PassCase {
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
-  NoSleep noSleep;
   ScratchDir dir;
   const PassCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
@@ -148,7 +147,6 @@ std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mod
 class CaptureThroughGraph : public ::testing::TestWithParam<LONG> {};
 
 TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("graph.mp2"));
   std::int64_t firstStart = -1;
@@ -190,7 +188,6 @@ INSTANTIATE_TEST_SUITE_P(Modes, CaptureThroughGraph,
 // A filter fresh from its constructor, given only command 1: AudioMode is 0 and the bit-rate
 // index 11, so the capture is a Layer II stream at 224 kbit/s.
 TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
   // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
@@ -237,7 +234,6 @@ struct FormatCase {
 class UnsupportedStream : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(UnsupportedStream, StreamsButIsNotCaptured) {
-  NoSleep noSleep;
   ScratchDir dir;
   const FormatCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
@@ -300,7 +296,6 @@ INSTANTIATE_TEST_SUITE_P(Blocks, InputConnection,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   const std::vector<BYTE> audio = TestAudio();

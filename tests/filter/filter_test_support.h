@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/control_command.h"
@@ -32,16 +33,6 @@ inline int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The capture stop's 2000 ms wait is recorded instead of spent while this lives.
-class NoSleep {
- public:
-  NoSleep() : previous_(SetSleeper([](DWORD) {})) {}
-  ~NoSleep() { SetSleeper(previous_); }
-
- private:
-  Sleeper previous_;
-};
-
 // `pairs` 16-bit stereo pairs: a tone on the left, another on the right (little-endian bytes).
 inline std::vector<BYTE> StereoTone(int pairs) {
   std::vector<BYTE> bytes(static_cast<std::size_t>(pairs) * 4);
@@ -58,12 +49,13 @@ inline std::vector<BYTE> StereoTone(int pairs) {
   return bytes;
 }
 
-// A new filter held by one reference, released at the end of the scope.
+// A new filter held by one reference, released at the end of the scope. Its capture stops
+// spend their waits with `sleeper`, by default on the calling thread.
 class FilterRef {
  public:
-  FilterRef() {
+  explicit FilterRef(StopSleeper sleeper = SleepOnCallingThread) {
     HRESULT hr = S_OK;
-    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr);
+    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, std::move(sleeper));
     EXPECT_EQ(hr, S_OK);
     EXPECT_NE(object, nullptr);
     filter_ = static_cast<CMpaCaptureFilter*>(object);

@@ -23,19 +23,6 @@
 namespace quillfen::module_test {
 namespace {
 
-// The capture stop's wait is recorded instead of spent (the module shares the stand-in, so
-// this reaches its filters too).
-class NoSleep {
- public:
-  NoSleep() : previous_(SetSleeper([](DWORD) {})) {}
-  ~NoSleep() { SetSleeper(previous_); }
-  NoSleep(const NoSleep&) = delete;
-  NoSleep& operator=(const NoSleep&) = delete;
-
- private:
-  Sleeper previous_;
-};
-
 std::vector<BYTE> MusicBytes(int pairs) {
   const std::vector<std::int16_t> samples =
       qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, pairs);
@@ -61,7 +48,6 @@ HRESULT Command(IBaseFilter* filter, ControlCommand command, LONG_PTR param1) {
 // PCM source -> `filter` -> sink, an MPEG capture of `pcm` to `path`; the file's bytes.
 std::string CaptureWith(IBaseFilter* filter, const std::vector<BYTE>& pcm,
                         const std::string& path) {
-  NoSleep noSleep;
   std::vector<char> pathBuffer = qf_test::PathBuffer(path);
   {
     GraphDriver driver;

@@ -78,9 +78,9 @@ TEST(PsychoAnalyze, SilenceIgnoresSpectralHistory) {
   EXPECT_TRUE(SameBits(ch.ratios, fresh.data(), kSubbands));
 }
 
-// Every output bit and the whole carried state against the model written out step by step,
-// over both channels, through a capture restart (sample history cleared, spectral history kept),
-// the reference running on tables of its own step-by-step set-up.
+// Every output bit and the whole carried state against the phasor form of the model written out
+// step by step, over both channels, through a capture restart (sample history cleared, spectral
+// history kept), the reference running on tables of its own step-by-step set-up.
 class PsychoAgainstReference : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(PsychoAgainstReference, SameBits) {
@@ -104,7 +104,8 @@ TEST_P(PsychoAgainstReference, SameBits) {
     for (int c = 0; c < 2; ++c) {
       const std::int16_t* in = (c == 0 ? left : right).data() + f * kSamplesPerFrame;
       ASSERT_TRUE(PsychoAnalyze(*model, in, fast[c].psy.data(), c, fast[c].ratios, kFs));
-      ReferenceAnalyze(*reference, *tables, in, slow[c].psy.data(), c, slow[c].ratios);
+      ReferenceAnalyze(*reference, *tables, in, slow[c].psy.data(), c, slow[c].ratios,
+                       PredictionForm::kPhasors);
       ASSERT_TRUE(SameBits(fast[c].ratios, slow[c].ratios, kSubbands))
           << "frame " << f << " channel " << c;
       ASSERT_EQ(fast[c].psy, slow[c].psy);
@@ -119,8 +120,9 @@ TEST_P(PsychoAgainstReference, SameBits) {
         const double* slow;
         int n;
       } steps[] = {
+          {"lineRe", w.lineRe, reference->re, kPsyLines},
+          {"lineIm", w.lineIm, reference->im, kPsyLines},
           {"energy", w.energy, reference->energy, kPsyLines},
-          {"phi", w.phi, reference->phi, kPsyLines},
           {"c", w.c, reference->c, kPsyLines},
           {"grouped_e", w.grouped_e, reference->grouped_e, kPsyPartitionCount},
           {"grouped_c", w.grouped_c, reference->grouped_c, kPsyPartitionCount},
@@ -134,13 +136,41 @@ TEST_P(PsychoAgainstReference, SameBits) {
         ASSERT_TRUE(SameBits(step.fast, step.slow, step.n))
             << step.name << ", frame " << f << " channel " << c;
       }
+      ASSERT_TRUE(std::equal(w.phaseZero, w.phaseZero + kPsyLines, reference->phase_zero));
     }
     ASSERT_TRUE(SameBits(&model->r[0][0][0], &reference->r[0][0][0], 2 * 2 * kPsyLines));
-    ASSERT_TRUE(
-        SameBits(&model->phi_sav[0][0][0], &reference->phi_sav[0][0][0], 2 * 2 * kPsyLines));
+    ASSERT_TRUE(SameBits(&model->ur[0][0][0], &reference->ur[0][0][0], 2 * 2 * kPsyLines));
+    ASSERT_TRUE(SameBits(&model->ui[0][0][0], &reference->ui[0][0][0], 2 * 2 * kPsyLines));
     ASSERT_EQ(model->slot_cur, reference->slot_cur);
     ASSERT_EQ(model->slot_prev, reference->slot_prev);
     ASSERT_EQ(model->slot_prev2, reference->slot_prev2);
+  }
+}
+
+// The phasor form computes the quantities of the angles' form: the unpredictability of every
+// line and the ratios agree to far below anything the allocation can resolve, though not in
+// every last bit.
+TEST_P(PsychoAgainstReference, PhasorsAgreeWithAngles) {
+  constexpr int kFrames = 5;
+  const std::vector<std::int16_t> signal = MakeSignal(GetParam().signal, kFrames, 3);
+  auto tables = std::make_unique<PsychoTables>();
+  ReferenceSetup(kFs, *tables);
+  auto angles = std::make_unique<ReferenceModel>();
+  auto phasors = std::make_unique<ReferenceModel>();
+  Channel by_angles;
+  Channel by_phasors;
+  for (int f = 0; f < kFrames; ++f) {
+    const std::int16_t* in = signal.data() + f * kSamplesPerFrame;
+    ReferenceAnalyze(*angles, *tables, in, by_angles.psy.data(), 0, by_angles.ratios,
+                     PredictionForm::kAngles);
+    ReferenceAnalyze(*phasors, *tables, in, by_phasors.psy.data(), 0, by_phasors.ratios,
+                     PredictionForm::kPhasors);
+    for (int w = 0; w < kPsyLines; ++w) {
+      ASSERT_NEAR(phasors->c[w], angles->c[w], 1e-9) << "frame " << f << " line " << w;
+    }
+    for (int sb = 0; sb < kSubbands; ++sb) {
+      ASSERT_NEAR(by_phasors.ratios[sb], by_angles.ratios[sb], 1e-6) << "frame " << f;
+    }
   }
 }
 
@@ -269,7 +299,8 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
     for (double v : ch.ratios) ASSERT_EQ(v, 12.5);
     ASSERT_EQ(ch.psy, psy_before);
     ASSERT_EQ(std::memcmp(model->r, before->r, sizeof model->r), 0);
-    ASSERT_EQ(std::memcmp(model->phi_sav, before->phi_sav, sizeof model->phi_sav), 0);
+    ASSERT_EQ(std::memcmp(model->ur, before->ur, sizeof model->ur), 0);
+    ASSERT_EQ(std::memcmp(model->ui, before->ui, sizeof model->ui), 0);
     ASSERT_EQ(std::memcmp(&model->work, &before->work, sizeof model->work), 0);
     ASSERT_EQ(model->slot_cur, before->slot_cur);
     ASSERT_EQ(model->slot_prev, before->slot_prev);
@@ -330,7 +361,7 @@ bool ConcurrentFirstCallsAgree() {
   for (int f = 0; f < kFrames; ++f) {
     double ratios[kSubbands];
     ReferenceAnalyze(*reference, *tables, music.data() + f * kSamplesPerFrame, psy.data(), 0,
-                     ratios);
+                     ratios, PredictionForm::kPhasors);
     expected.insert(expected.end(), ratios, ratios + kSubbands);
   }
   bool ok = true;
