@@ -1,8 +1,11 @@
 // CMpaCaptureFilter's COM identity and lifetime, and the interfaces it forwards to its parts.
 #include "filter/mpa_capture_filter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
+
+#include "filter/control_command.h"
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
   HRESULT ignored = S_OK;
@@ -19,7 +22,7 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
-      frontEnd_(log_, clock_.CaptureLink()) {}
+      frontEnd_(log_, clock_) {}
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
 // running (no buffer can arrive any more), then the log, then the clock; the base classes
@@ -48,7 +51,22 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR EventParam1,
                                                     LONG_PTR EventParam2) {
-  return frontEnd_.Notify(EventCode, EventParam1, EventParam2);
+  using quillfen::ControlCommand;
+  switch (static_cast<ControlCommand>(EventCode)) {
+    case ControlCommand::kStartOrStop:
+      frontEnd_.StartOrStop(reinterpret_cast<char*>(EventParam1),
+                            reinterpret_cast<std::int64_t*>(EventParam2));
+      break;
+    case ControlCommand::kSetBitrate:
+      frontEnd_.SetBitrate(static_cast<LONG>(EventParam2), reinterpret_cast<void**>(EventParam1));
+      break;
+    case ControlCommand::kSetAudioMode:
+      frontEnd_.SetAudioMode(static_cast<LONG>(EventParam1));
+      break;
+    default:
+      break;  // not a command of this channel: nothing changes
+  }
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetTime(REFERENCE_TIME* pTime) {

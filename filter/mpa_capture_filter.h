@@ -4,7 +4,7 @@
 // COM identity: one object per filter instance, aggregatable. Interfaces and how to reach them
 // (QueryInterface on the filter):
 //   IUnknown, IBaseFilter (also for IMediaFilter and IPersist), IAMovieSetup   base classes
-//   IMediaEventSink   the host's private control channel (capture/capture_front_end.h);
+//   IMediaEventSink   the host's private control channel (filter/control_command.h);
 //                     logs "Get Media event sink interface\n"
 //   IReferenceClock   the filter's clock (filter/slaved_clock.h); logs "Get Reference clock
 //                     interface\n"
@@ -60,7 +60,7 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   QUILLFEN_DELEGATING_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  // IMediaEventSink: the control channel; always S_OK.
+  // IMediaEventSink: the control channel (filter/control_command.h); always S_OK.
   HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                    LONG_PTR EventParam2) override;
 

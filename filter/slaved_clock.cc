@@ -20,6 +20,15 @@ REFERENCE_TIME SlavedClock::PrivateTime() {
   return time;
 }
 
+void SlavedClock::BeginCapture() {
+  EnterCriticalSection(&clockLock_);
+  captureState_.captureFlag.store(1, std::memory_order_release);
+  captureState_.videoClock.videoTime.store(0);
+  captureState_.videoClock.lastVideoTime.store(0);
+  privateTime_ -= kCaptureStartClockShift;
+  LeaveCriticalSection(&clockLock_);
+}
+
 // The clock's interface is not implemented yet: every method answers E_NOTIMPL, writes no
 // result and hands out no cookie.
 HRESULT SlavedClock::GetTime(REFERENCE_TIME*) { return E_NOTIMPL; }

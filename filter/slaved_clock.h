@@ -1,8 +1,9 @@
 // SlavedClock: the filter's reference clock state and its IReferenceClock operations.
 //
 // The clock keeps a private time in 100-ns units. Outside a capture it is to follow the
-// millisecond timer; during a capture only the movement of the host's video time. A capture
-// start (capture/, through CaptureClockLink) takes the clock lock, raises the capture flag,
+// millisecond timer; during a capture only the movement of the host's video time. It is the
+// capture front end's CaptureClock: it holds the capture flag and the VideoClockBlock the two
+// share, and a capture start's BeginCapture takes the clock lock, raises the capture flag,
 // clears the VideoClockBlock and moves the private time back 10 s.
 //
 // Not built yet: the advancing of the private time, the advise schedule and its thread. Until
@@ -11,14 +12,14 @@
 #ifndef QUILLFEN_FILTER_SLAVED_CLOCK_H_
 #define QUILLFEN_FILTER_SLAVED_CLOCK_H_
 
-#include "capture/capture_state.h"
+#include "capture/capture_clock.h"
 #include "platform/platform.h"
 
 class CAMSchedule;
 
 namespace quillfen {
 
-class SlavedClock {
+class SlavedClock final : public CaptureClock {
  public:
   // Initialises the clock lock, with no advise thread and no schedule; the private time starts
   // at the timer's reading, which is also the last tick.
@@ -27,8 +28,9 @@ class SlavedClock {
   SlavedClock(const SlavedClock&) = delete;
   SlavedClock& operator=(const SlavedClock&) = delete;
 
-  // The fields a capture start changes; valid for the clock's life.
-  CaptureClockLink CaptureLink() { return CaptureClockLink{&clockLock_, &privateTime_}; }
+  // CaptureClock.
+  CaptureClockState& captureState() override { return captureState_; }
+  void BeginCapture() override;
 
   // The private time as it stands, read under the clock lock.
   REFERENCE_TIME PrivateTime();
@@ -46,6 +48,7 @@ class SlavedClock {
   volatile LONG threadExitFlag_ = 0;  // 1 ends the advise thread
   HANDLE adviseThread_ = nullptr;     // owned; none until created
   CAMSchedule* schedule_ = nullptr;   // owned; the pending advises
+  CaptureClockState captureState_;
   REFERENCE_TIME privateTime_ = 0;
   REFERENCE_TIME lastReturnedTime_ = 0;  // the largest time GetTime handed out
   UINT timerPeriod_ = 0;                 // ms asked of timeBeginPeriod; 0: none asked

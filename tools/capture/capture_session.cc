@@ -5,7 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "capture/capture_state.h"
+#include "capture/capture_clock.h"
+#include "filter/control_command.h"
 #include "filter/mpa_capture_filter.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
@@ -16,10 +17,9 @@ namespace quillfen {
 
 namespace {
 
-// The control channel's commands.
-constexpr long kCommandStartStop = 1;
-constexpr long kCommandBitrate = 2;
-constexpr long kCommandMode = 3;
+constexpr long kCommandStartStop = EventCode(ControlCommand::kStartOrStop);
+constexpr long kCommandBitrate = EventCode(ControlCommand::kSetBitrate);
+constexpr long kCommandMode = EventCode(ControlCommand::kSetAudioMode);
 
 // The start-time variable before the filter writes it: no time stamp of ours is this.
 constexpr std::int64_t kNoStartTime = std::numeric_limits<std::int64_t>::min();
