@@ -10,9 +10,6 @@
 
 struct IEnumFilters;
 
-// The class object a module hands out through DllGetClassObject.
-inline constexpr IID IID_IClassFactory{
-    0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 struct IClassFactory : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
