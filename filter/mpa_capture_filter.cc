@@ -22,12 +22,18 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
-      frontEnd_(log_, clock_) {}
+      clock_(log_),
+      frontEnd_(log_, clock_) {
+  // The clock's timer period and advise thread come last, once every member they could reach
+  // exists; their failure is the construction's, and the factory then destroys the object.
+  const HRESULT clockResult = clock_.Start();
+  if (FAILED(clockResult)) *phr = clockResult;
+}
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
-// running (no buffer can arrive any more), then the log, then the clock; the base classes
-// delete the pins after them. The clock's advise thread, once there is one, has to end in this
-// body, before any member goes, since it reads the capture state and writes to the log.
+// running (no buffer can arrive any more), then the clock, which ends its timer period and its
+// advise thread before its state goes, then the log the thread writes to; the base classes
+// delete the pins after them.
 CMpaCaptureFilter::~CMpaCaptureFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -90,7 +96,7 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Unadvise(DWORD_PTR dwAdviseCookie) 
   return clock_.Unadvise(dwAdviseCookie);
 }
 
-REFERENCE_TIME CMpaCaptureFilter::GetPrivateTime() { return clock_.PrivateTime(); }
+REFERENCE_TIME CMpaCaptureFilter::GetPrivateTime() { return clock_.GetPrivateTime(); }
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
   if (path == nullptr) return E_POINTER;
