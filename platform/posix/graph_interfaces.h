@@ -10,13 +10,6 @@
 
 struct IEnumFilters;
 
-
-struct IClassFactory : public IUnknown {
-  virtual HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* pUnkOuter, REFIID riid,
-                                                   void** ppvObject) = 0;
-  virtual HRESULT STDMETHODCALLTYPE LockServer(BOOL fLock) = 0;
-};
-
 // Event codes (evcode.h).
 #define EC_COMPLETE 0x01
 #define EC_USERABORT 0x02
