@@ -10,10 +10,15 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Wine runs the Windows build; its 32-bit half needs the i386 architecture before the update.
+for p in wine wine32:i386; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
@@ -29,5 +34,6 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake \
       -DQUILLFEN_WERROR=ON
 cmake --build build-win -j "$jobs"
+tests/windows/run-wine-tests.sh build-win build
 
 echo "All tests passed; the Windows build is complete."
