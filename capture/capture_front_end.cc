@@ -4,9 +4,9 @@
 
 namespace quillfen {
 
-CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
+CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock,
                                  NamedBufferAllocator allocate)
-    : log_(log), clock_(clock), wav_(log), encoder_(log, allocate) {
+    : log_(log), clock_(clock), shared_(clock.captureState()), wav_(log), encoder_(log, allocate) {
   InitializeCriticalSection(&controlLock_);
   InitializeCriticalSection(&fileLock_);
   std::memcpy(defaultPath_, kDefaultOutputPath, sizeof kDefaultOutputPath);
@@ -17,8 +17,8 @@ CaptureFrontEnd::~CaptureFrontEnd() {
   // file is finished here rather than left with placeholder sizes or an unflushed stream.
   // No buffer can be in flight any more, so there is no wait.
   EnterCriticalSection(&controlLock_);
-  if (captureFlag_.load() == 1) {
-    captureFlag_.store(0);
+  if (captureFlag() == 1) {
+    shared_.captureFlag.store(0, std::memory_order_release);
     EnterCriticalSection(&fileLock_);
     FinishCaptureFile();
     LeaveCriticalSection(&fileLock_);

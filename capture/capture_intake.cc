@@ -12,11 +12,11 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
     return S_OK;
   }
   log_.Printf("Frame: Start:%f End:%f \n", LogSeconds(buffer.start), LogSeconds(buffer.end));
-  if (captureFlag_.load() != 1) return S_OK;
+  if (captureFlag() != 1) return S_OK;
 
   EnterCriticalSection(&fileLock_);
   // A stop may have finished the file while this buffer waited for the lock.
-  if (captureFlag_.load() == 1) {
+  if (captureFlag() == 1) {
     if (!IsCapturedPcmFormat(buffer.format)) {
       log_.Write("Non supported wave stream\n");
     } else {

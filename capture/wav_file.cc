@@ -30,13 +30,13 @@ void BuildHeader(std::uint8_t (&header)[kWavHeaderBytes], std::uint32_t sampleRa
   PutLe32(header + 4, kRiffSizePlaceholder);
   std::memcpy(header + 8, "WAVE", 4);
   std::memcpy(header + 12, "fmt ", 4);
-  PutLe32(header + 16, 16);          // format chunk size
-  PutLe16(header + 20, 1);           // PCM
-  PutLe16(header + 22, 2);           // channels
+  PutLe32(header + 16, 16);  // format chunk size
+  PutLe16(header + 20, 1);   // PCM
+  PutLe16(header + 22, 2);   // channels
   PutLe32(header + 24, sampleRate);
   PutLe32(header + 28, sampleRate * 4);  // bytes per second
-  PutLe16(header + 32, 4);           // block align
-  PutLe16(header + 34, 16);          // bits per sample
+  PutLe16(header + 32, 4);               // block align
+  PutLe16(header + 34, 16);              // bits per sample
   std::memcpy(header + 36, "data", 4);
   PutLe32(header + 40, kDataSizePlaceholder);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "encoder/frame_header.h"
+
 namespace quillfen {
 
 namespace {
@@ -35,7 +37,7 @@ struct PickedAfter {
 // closed, the first in scan order on a tie". Only the chosen entry changes in a pass, so the
 // open entries are kept in a heap ordered that way: the front is the entry a full scan would
 // find. Entries whose MNR is not below 999999 (or is NaN) can never be chosen and stay out.
-void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
+void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                   AllocationArray& allocation, std::int32_t& availableBits,
                   const FrameConfig& config) {
   const std::int32_t limit = config.subbandLimit;
@@ -51,7 +53,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
       allocation[c][s] = 0;
-      const double mnr = kSnrTable[0] - mask_ratio[c][s];
+      const double mnr = kSnrTable[0] - maskRatio[c][s];
       if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
     }
   }
@@ -69,7 +71,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
     std::int32_t cost = 12 * next.grouping * next.bits;
     if (k == 0) {
       // First step: two bits of selection code and six per transmitted scale factor.
-      cost += 2 + 6 * kScaleFactorsPerSelection[scale_select[c][s]];
+      cost += 2 + 6 * kScaleFactorsPerSelection[scaleSelect[c][s]];
     } else {
       cost -= 12 * current.grouping * current.bits;
     }
@@ -77,7 +79,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
 
     allocation[c][s] = k + 1;
     committed += cost;
-    const double mnr = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
+    const double mnr = kSnrTable[next.quantClass + 1] - maskRatio[c][s];
     const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
     if (!atTop && mnr < kNoCandidate) {
       heap[size++] = {mnr, picked.order};

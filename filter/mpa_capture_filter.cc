@@ -1,8 +1,11 @@
 // CMpaCaptureFilter's COM identity and lifetime, and the interfaces it forwards to its parts.
 #include "filter/mpa_capture_filter.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <new>
+
+#include "filter/control_command.h"
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
   HRESULT ignored = S_OK;
@@ -19,12 +22,18 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
-      frontEnd_(log_, clock_.CaptureLink()) {}
+      clock_(log_),
+      frontEnd_(log_, clock_) {
+  // The clock's timer period and advise thread come last, once every member they could reach
+  // exists; their failure is the construction's, and the factory then destroys the object.
+  const HRESULT clockResult = clock_.Start();
+  if (FAILED(clockResult)) *phr = clockResult;
+}
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
-// running (no buffer can arrive any more), then the log, then the clock; the base classes
-// delete the pins after them. The clock's advise thread, once there is one, has to end in this
-// body, before any member goes, since it reads the capture state and writes to the log.
+// running (no buffer can arrive any more), then the clock, which ends its timer period and its
+// advise thread before its state goes, then the log the thread writes to; the base classes
+// delete the pins after them.
 CMpaCaptureFilter::~CMpaCaptureFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
@@ -48,7 +57,22 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR EventParam1,
                                                     LONG_PTR EventParam2) {
-  return frontEnd_.Notify(EventCode, EventParam1, EventParam2);
+  using quillfen::ControlCommand;
+  switch (static_cast<ControlCommand>(EventCode)) {
+    case ControlCommand::kStartOrStop:
+      frontEnd_.StartOrStop(reinterpret_cast<char*>(EventParam1),
+                            reinterpret_cast<std::int64_t*>(EventParam2));
+      break;
+    case ControlCommand::kSetBitrate:
+      frontEnd_.SetBitrate(static_cast<LONG>(EventParam2), reinterpret_cast<void**>(EventParam1));
+      break;
+    case ControlCommand::kSetAudioMode:
+      frontEnd_.SetAudioMode(static_cast<LONG>(EventParam1));
+      break;
+    default:
+      break;  // not a command of this channel: nothing changes
+  }
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetTime(REFERENCE_TIME* pTime) {
@@ -72,7 +96,7 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Unadvise(DWORD_PTR dwAdviseCookie) 
   return clock_.Unadvise(dwAdviseCookie);
 }
 
-REFERENCE_TIME CMpaCaptureFilter::GetPrivateTime() { return clock_.PrivateTime(); }
+REFERENCE_TIME CMpaCaptureFilter::GetPrivateTime() { return clock_.GetPrivateTime(); }
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
   if (path == nullptr) return E_POINTER;

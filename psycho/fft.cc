@@ -202,28 +202,24 @@ inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const doubl
 
 static_assert((10 - 2) % 2 == 0 && (8 - 2) % 2 == 0, "the early stages pair up for both sizes");
 
-// Outputs of an even position of the last stage: floored.
-inline void EvenOutputs(double r, double i, double& energy, double& phase) {
+// Outputs of an even position of the last stage: floored, and phase zero where the floor
+// applied.
+inline void EvenOutputs(double r, double i, double& energy, bool& phaseZero) {
   const double e = r * r + i * i;
-  if (e <= kFftEnergyFloor) {
-    energy = kFftEnergyFloor;
-    phase = 0.0;
-  } else {
-    energy = e;
-    phase = std::atan2(i, r);
-  }
+  phaseZero = e <= kFftEnergyFloor;
+  energy = phaseZero ? kFftEnergyFloor : e;
 }
 
-// Outputs of an odd position of the last stage: no floor.
-inline void OddOutputs(double r, double i, double& energy, double& phase) {
+// Outputs of an odd position of the last stage: no floor; phase zero only at exactly 0.
+inline void OddOutputs(double r, double i, double& energy, bool& phaseZero) {
   const double e = r * r + i * i;
   energy = e;
-  phase = (e == 0.0) ? 0.0 : std::atan2(i, r);
+  phaseZero = e == 0.0;
 }
 
 }  // namespace
 
-bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n) {
+bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n) {
   if (n != kFftSize && n != kFftSizeSmall) {
     std::printf("Error: Bad FFT Size in subs\n");
     std::fflush(stdout);
@@ -244,10 +240,10 @@ bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n
     im[g + 2] = f.sum2_i;
     re[g + 3] = f.dif2_r;
     im[g + 3] = f.dif2_i;
-    EvenOutputs(f.sum0_r, f.sum0_i, energy[g], phase[g]);
-    OddOutputs(f.dif0_r, f.dif0_i, energy[g + 1], phase[g + 1]);
-    EvenOutputs(f.sum2_r, f.sum2_i, energy[g + 2], phase[g + 2]);
-    OddOutputs(f.dif2_r, f.dif2_i, energy[g + 3], phase[g + 3]);
+    EvenOutputs(f.sum0_r, f.sum0_i, energy[g], phaseZero[g]);
+    OddOutputs(f.dif0_r, f.dif0_i, energy[g + 1], phaseZero[g + 1]);
+    EvenOutputs(f.sum2_r, f.sum2_i, energy[g + 2], phaseZero[g + 2]);
+    OddOutputs(f.dif2_r, f.dif2_i, energy[g + 3], phaseZero[g + 3]);
   }
 
   for (int i = 0; i < n - 1; ++i) {
@@ -256,22 +252,34 @@ bool FftEnergyPhase(double* re, double* im, double* energy, double* phase, int n
       std::swap(re[i], re[j]);
       std::swap(im[i], im[j]);
       std::swap(energy[i], energy[j]);
-      std::swap(phase[i], phase[j]);
+      std::swap(phaseZero[i], phaseZero[j]);
     }
   }
   return true;
 }
 
-void FftEnergyPhaseLowerLines(double* re, double* im, double* energy, double* phase) {
+void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* lineIm,
+                              double* energy, bool* phaseZero) {
   const FftPlan& plan = Tables().plan_large;
   EarlyStages(plan, re, im);
 
   // The even positions of the last stage become lines 0 to 511; position 1 becomes line 512.
   for (int g = 0; g < kFftSize; g += 4) {
     const FinalGroup f = FinalStages(plan, re, im, g);
-    EvenOutputs(f.sum0_r, f.sum0_i, energy[plan.bitrev[g]], phase[plan.bitrev[g]]);
-    EvenOutputs(f.sum2_r, f.sum2_i, energy[plan.bitrev[g + 2]], phase[plan.bitrev[g + 2]]);
-    if (g == 0) OddOutputs(f.dif0_r, f.dif0_i, energy[kFftSize / 2], phase[kFftSize / 2]);
+    const int k0 = plan.bitrev[g];
+    const int k2 = plan.bitrev[g + 2];
+    lineRe[k0] = f.sum0_r;
+    lineIm[k0] = f.sum0_i;
+    EvenOutputs(f.sum0_r, f.sum0_i, energy[k0], phaseZero[k0]);
+    lineRe[k2] = f.sum2_r;
+    lineIm[k2] = f.sum2_i;
+    EvenOutputs(f.sum2_r, f.sum2_i, energy[k2], phaseZero[k2]);
+    if (g == 0) {
+      constexpr int kTop = kFftSize / 2;
+      lineRe[kTop] = f.dif0_r;
+      lineIm[kTop] = f.dif0_i;
+      OddOutputs(f.dif0_r, f.dif0_i, energy[kTop], phaseZero[kTop]);
+    }
   }
 }
 

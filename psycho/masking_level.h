@@ -14,12 +14,12 @@ constexpr double kTonalityLowCb = 0.05;  // cb at or below: tone-like (tonality 
 constexpr double kTonalityHighCb = 0.5;  // cb at or above: noise-like (tonality 0)
 
 // cb: the partition's spread unpredictability, already clamped to [0.05, 0.5]. tmn: its
-// tone-masking-noise level in dB. min_snr: its lowest required ratio in dB.
+// tone-masking-noise level in dB. minSnr: its lowest required ratio in dB.
 // Returns bc, the power ratio of the required signal-to-noise ratio, e^(-q ln(10)/10).
-inline double MaskingPowerRatio(double cb, double tmn, double min_snr) {
+inline double MaskingPowerRatio(double cb, double tmn, double minSnr) {
   const double tb = -0.434294482 * std::log(cb) - 0.301029996;
   double q = tb * tmn + kNoiseMaskingToneDb * (1.0 - tb);
-  if (q < min_snr) q = min_snr;
+  if (q < minSnr) q = minSnr;
   return std::exp(-0.2302585093 * q);
 }
 

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "common/frame_geometry.h"
+#include "psycho/model_geometry.h"
 #include "psycho/psycho_model_state.h"
 
 namespace quillfen {
 
-constexpr int kPsyFrameSamples = 1152;  // new samples per call (one Layer II frame)
-constexpr int kPsyHistoryLen = 1056;    // samples of `psy_samples`
-constexpr int kPsySubbands = 32;
+// The old name of kSubbands, kept only until the encoder's few uses move to kSubbands.
+inline constexpr int kPsySubbands = kSubbands;
 
 // Analyses the channel's 1152 new samples of a frame: two blocks of 576 new samples, each seen
 // through a 1024-sample window over the history, each predicted from the channel's two previous
@@ -22,14 +23,14 @@ constexpr int kPsySubbands = 32;
 //   channel:      0 or 1; selects the channel's rows of the spectral history. Any other value
 //                 is refused silently (no caller passes one).
 //   ratios:       written: 32 signal-to-mask ratios in dB, one per subband; any sign, no clamp.
-//   samplingFrequencyHz: 44100.0. The first call of the process builds the tables at this rate
-//                 (PsychoSetup). A rate whose nearest integer is not 44100 is refused on every
-//                 call: "error, invalid sampling frequency: %d Hz\n" goes to standard output.
+//   samplingFrequencyHz: must round to 44100 (add 0.5, truncate). The tables exist for 44100 Hz
+//                 only (PsychoSetup); the value decides nothing else. Any other rate writes
+//                 "error, invalid sampling frequency: %d Hz\n" to standard output.
 // Returns true when the ratios are written. Returns false for a refused call, which changes
 // none of model, psy_samples and ratios, and lets the process go on.
-bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kPsyFrameSamples],
-                   std::int16_t psy_samples[kPsyHistoryLen], int channel,
-                   double ratios[kPsySubbands], double samplingFrequencyHz);
+bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kSamplesPerFrame],
+                   std::int16_t psy_samples[kPsyHistoryLen], int channel, double ratios[kSubbands],
+                   double samplingFrequencyHz);
 
 }  // namespace quillfen
 

@@ -17,10 +17,10 @@ extern const double kMinSnrDb[kMinSnrCount];
 constexpr double kNoiseMaskingToneDb = 5.5;
 
 // A threshold-in-quiet table held as runs of equal values. Group g covers `count` runs of
-// `run_length` lines each, starting at line `first_line`; run n takes values[n].
+// `runLength` lines each, starting at line `firstLine`; run n takes values[n].
 struct AbsthrRuns {
-  int first_line;
-  int run_length;
+  int firstLine;
+  int runLength;
   int count;
   const double* values;
 };

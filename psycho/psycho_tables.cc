@@ -17,14 +17,14 @@ constexpr double kWindowStep = 0.006135923151542559;
 constexpr double kPartitionWidthBark = 0.33;
 
 void MakeWindow(PsychoTables& t) {
-  for (int i = 0; i < kPsyBlockLen; ++i) {
+  for (int i = 0; i < kFftSize; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * kWindowStep));
   }
 }
 
 // Bark value of each line: linear between the critical-band edges.
-void MakeLineBarks(double sampling_hz, double line_bark[kPsyLines]) {
-  const double spacing = sampling_hz * 0.0009765625;
+void MakeLineBarks(int samplingRateHz, double line_bark[kPsyLines]) {
+  const double spacing = samplingRateHz * 0.0009765625;
   for (int i = 0; i < kPsyLines; ++i) {
     const double f = i * spacing;
     int k = 1;
@@ -33,16 +33,15 @@ void MakeLineBarks(double sampling_hz, double line_bark[kPsyLines]) {
   }
 }
 
-// Groups the lines into partitions of about a third of a bark. Every rate that rounds to 44100 Hz
-// yields exactly kPsyPartitionCount partitions (the partition edges lie farther from the
-// threshold than half a hertz can move the line barks); the caller admits no other rate.
+// Groups the lines into partitions of about a third of a bark: exactly kPsyPartitionCount of
+// them at 44100 Hz, the only rate the tables are built for.
 void MakePartitions(const double line_bark[kPsyLines], PsychoTables& t) {
   int part = 0;
   int count = 1;
   double lower_bark = line_bark[0];
   t.partition[0] = 0;
   t.cbval[0] = line_bark[0];
-  t.first_line[0] = 0;
+  t.firstLine[0] = 0;
   for (int i = 1; i < kPsyLines; ++i) {
     if (line_bark[i] - lower_bark > kPartitionWidthBark) {
       t.cbval[part] /= count;
@@ -50,7 +49,7 @@ void MakePartitions(const double line_bark[kPsyLines], PsychoTables& t) {
       ++part;
       t.partition[i] = part;
       t.cbval[part] = line_bark[i];
-      t.first_line[part] = i;
+      t.firstLine[part] = i;
       lower_bark = line_bark[i];
       count = 1;
     } else {
@@ -95,15 +94,15 @@ void MakeDerived(PsychoTables& t) {
     while (begin < kPsyPartitionCount && t.s[i][begin] == 0.0) ++begin;
     int end = kPsyPartitionCount;
     while (end > begin && t.s[i][end - 1] == 0.0) --end;
-    t.spread_begin[i] = begin;
-    t.spread_end[i] = end;
+    t.spreadBegin[i] = begin;
+    t.spreadEnd[i] = end;
 
-    for (int j = 0; j < kPsyPartitionCount; ++j) t.s_by_column[j][i] = t.s[i][j];
+    for (int j = 0; j < kPsyPartitionCount; ++j) t.sByColumn[j][i] = t.s[i][j];
 
-    t.min_snr[i] = kMinSnrDb[static_cast<int>(t.cbval[i] + 0.5)];
-    t.nb_divisor[i] = t.rnorm[i] * t.numlines[i];
-    t.bc_tonal[i] = MaskingPowerRatio(kTonalityLowCb, t.tmn[i], t.min_snr[i]);
-    t.bc_noisy[i] = MaskingPowerRatio(kTonalityHighCb, t.tmn[i], t.min_snr[i]);
+    t.minSnr[i] = kMinSnrDb[static_cast<int>(t.cbval[i] + 0.5)];
+    t.nbDivisor[i] = t.rnorm[i] * t.numlines[i];
+    t.bcTonal[i] = MaskingPowerRatio(kTonalityLowCb, t.tmn[i], t.minSnr[i]);
+    t.bcNoisy[i] = MaskingPowerRatio(kTonalityHighCb, t.tmn[i], t.minSnr[i]);
   }
 }
 
@@ -114,20 +113,20 @@ void MakeSpreadGroups(PsychoTables& t) {
     int end = 0;
     for (int i = g * kSpreadRowGroup; i < (g + 1) * kSpreadRowGroup && i < kPsyPartitionCount;
          ++i) {
-      if (t.spread_begin[i] < begin) begin = t.spread_begin[i];
-      if (t.spread_end[i] > end) end = t.spread_end[i];
+      if (t.spreadBegin[i] < begin) begin = t.spreadBegin[i];
+      if (t.spreadEnd[i] > end) end = t.spreadEnd[i];
     }
-    t.group_begin[g] = begin;
-    t.group_end[g] = (end > begin) ? end : begin;
+    t.groupBegin[g] = begin;
+    t.groupEnd[g] = (end > begin) ? end : begin;
   }
 }
 
-void BuildTables(double sampling_hz, PsychoTables& t) {
-  t.absthr_table = 1;
+void BuildTables(PsychoTables& t) {
+  t.absthrTable = 1;
   LoadAbsthrTable(t.absthr, 1);
   MakeWindow(t);
   double line_bark[kPsyLines];
-  MakeLineBarks(sampling_hz, line_bark);
+  MakeLineBarks(kPsySamplingRateHz, line_bark);
   MakePartitions(line_bark, t);
   MakeSpreading(t);
   MakeDerived(t);
@@ -135,13 +134,15 @@ void BuildTables(double sampling_hz, PsychoTables& t) {
 }
 
 // Static storage, so the one-time build needs no memory that could be missing; the guard of
-// `built` makes the first caller build (at its own rate) while any other waits, and publishes
-// the finished tables to every thread.
-const PsychoTables& BuiltTables(double sampling_hz) {
-  static PsychoTables storage;
-  static const bool built = (BuildTables(sampling_hz, storage), true);
-  static_cast<void>(built);
-  return storage;
+// the local static makes the first caller build while any other waits, and publishes the
+// finished tables to every thread. No caller's argument reaches the build.
+const PsychoTables& BuiltTables() {
+  static const PsychoTables* const tables = [] {
+    static PsychoTables storage;
+    BuildTables(storage);
+    return &storage;
+  }();
+  return *tables;
 }
 
 // Nearest integer of a rate, saturating where the value has no int (NaN reads 0).
@@ -163,8 +164,8 @@ bool LoadAbsthrTable(double absthr[kPsyLines], int table) {
   }
   for (const AbsthrRuns& group : kAbsthrTable1Runs) {
     for (int n = 0; n < group.count; ++n) {
-      const int first = group.first_line + n * group.run_length;
-      for (int i = 0; i < group.run_length; ++i) absthr[first + i] = group.values[n];
+      const int first = group.firstLine + n * group.runLength;
+      for (int i = 0; i < group.runLength; ++i) absthr[first + i] = group.values[n];
     }
   }
   return true;
@@ -177,13 +178,9 @@ const PsychoTables* PsychoSetup(double samplingFrequencyHz) {
     std::fflush(stdout);
     return nullptr;
   }
-  return &BuiltTables(samplingFrequencyHz);
+  return &BuiltTables();
 }
 
-bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables) {
-  if (RoundedRate(samplingFrequencyHz) != kPsySamplingRateHz) return false;
-  BuildTables(samplingFrequencyHz, tables);
-  return true;
-}
+void BuildPsychoTables(PsychoTables& tables) { BuildTables(tables); }
 
 }  // namespace quillfen

@@ -2,13 +2,13 @@
 // line-to-partition map, partition bark values, spreading matrix and its row sums, tone-masking-
 // noise levels.
 //
-// The tables are built once per process, on the first successful PsychoSetup, by whichever
-// thread comes first (the others wait); they are never changed or freed and are shared read-only
-// by every model instance of the process.
+// The tables are built for 44100 Hz once per process, by whichever thread asks first (the
+// others wait); they are never changed or freed and are shared read-only by every model
+// instance of the process.
 #ifndef QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
 #define QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
 
-#include "psycho/psycho_model_state.h"
+#include "psycho/model_geometry.h"
 
 namespace quillfen {
 
@@ -20,9 +20,9 @@ constexpr int kSpreadRowGroups = (kPsyPartitionCount + kSpreadRowGroup - 1) / kS
 constexpr int kSpreadRowsPadded = kSpreadRowGroups * kSpreadRowGroup;
 
 struct PsychoTables {
-  int absthr_table = 0;                   // the threshold-in-quiet table in use: 1
+  int absthrTable = 0;                    // the threshold-in-quiet table in use: 1
   double absthr[kPsyLines] = {};          // threshold in quiet per line, as an FFT energy
-  double window[kPsyBlockLen] = {};       // Hann window displaced by half a sample
+  double window[kFftSize] = {};           // Hann window displaced by half a sample
   int partition[kPsyLines] = {};          // partition (0 to 62) of each line
   int numlines[kPsyPartitionCount] = {};  // lines per partition
   double cbval[kPsyPartitionCount] = {};  // mean bark value of each partition's lines
@@ -33,18 +33,18 @@ struct PsychoTables {
 
   // Derived from the tables above for the analysis' speed; each value is computed exactly as the
   // analysis would compute it, so using it changes no bit.
-  int first_line[kPsyPartitionCount] = {};    // first line of each partition
-  int spread_begin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
-  int spread_end[kPsyPartitionCount] = {};    //   spread_begin[i] <= j < spread_end[i]
+  int firstLine[kPsyPartitionCount] = {};    // first line of each partition
+  int spreadBegin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
+  int spreadEnd[kPsyPartitionCount] = {};    //   spreadBegin[i] <= j < spreadEnd[i]
   // s by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for each
   // group of kSpreadRowGroup rows the columns that hold a non-zero weight of any of its rows.
-  double s_by_column[kPsyPartitionCount][kSpreadRowsPadded] = {};
-  int group_begin[kSpreadRowGroups] = {};
-  int group_end[kSpreadRowGroups] = {};
-  double min_snr[kPsyPartitionCount] = {};     // min_snr_db of the partition's rounded bark value
-  double nb_divisor[kPsyPartitionCount] = {};  // rnorm * numlines
-  double bc_tonal[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.05
-  double bc_noisy[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.5
+  double sByColumn[kPsyPartitionCount][kSpreadRowsPadded] = {};
+  int groupBegin[kSpreadRowGroups] = {};
+  int groupEnd[kSpreadRowGroups] = {};
+  double minSnr[kPsyPartitionCount] = {};     // min_snr_db of the partition's rounded bark value
+  double nbDivisor[kPsyPartitionCount] = {};  // rnorm * numlines
+  double bcTonal[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.05
+  double bcNoisy[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.5
 };
 
 // Fills absthr[0..512] with threshold-in-quiet table `table`, in line order.
@@ -52,20 +52,17 @@ struct PsychoTables {
 //          number\n" to standard output, leaves absthr as it was and returns false.
 bool LoadAbsthrTable(double absthr[kPsyLines], int table);
 
-// The model's tables for a sampling frequency.
+// The model's tables, checked against the caller's sampling frequency.
 //   samplingFrequencyHz: rounded to the nearest integer (add 0.5, truncate); 44100 is the only
 //          rate the tables exist for.
-// Returns the process-wide tables, building them on the first call that reaches this point, at
-// that call's rate (the line frequencies are rate / 1024 apart: a rate such as 44100.2 moves
-// the bark values slightly). Later calls get the same tables, whatever their rate.
-// Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the rounded value) to
-// standard output, builds nothing and returns nullptr; a later call with 44100 builds them.
+// Returns the process-wide tables for 44100 Hz, building them on the first call that reaches
+// this point. Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the
+// rounded value) to standard output and returns nullptr, building and touching nothing.
 const PsychoTables* PsychoSetup(double samplingFrequencyHz);
 
-// Builds a private set of the tables for a rate into `tables`, as PsychoSetup builds the
-// process-wide set; for checking that set. Returns false, silently and with `tables` untouched,
-// for a rate that does not round to 44100.
-bool BuildPsychoTables(double samplingFrequencyHz, PsychoTables& tables);
+// Builds a private set of the tables into `tables`, as PsychoSetup builds the process-wide set;
+// for checking that set.
+void BuildPsychoTables(PsychoTables& tables);
 
 }  // namespace quillfen
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "common/diagnostic_log.h"
 #include "platform/platform.h"
 
@@ -71,12 +72,10 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   const std::vector<std::uint8_t>& input = MusicLikeInput();
   const Sleeper previous = SetSleeper(SkipSleep);
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
-  CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-  frontEnd.Notify(3, static_cast<LONG_PTR>(state.range(0)), 0);
-  frontEnd.Notify(2, 0, 11);
+  StandaloneCaptureClock clock;
+  CaptureFrontEnd frontEnd(log, clock);
+  frontEnd.SetAudioMode(static_cast<LONG>(state.range(0)));
+  frontEnd.SetBitrate(11, nullptr);
 
   MediaBufferView view;
   view.hasTimes = true;
@@ -84,7 +83,7 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   view.length = kBufferPairs * 4;
   for (auto _ : state) {
     char path[] = "/dev/null";
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path), 0);
+    frontEnd.StartOrStop(path, nullptr);
     if (frontEnd.captureFlag() != 1) {
       state.SkipWithError("the capture did not start");
       break;
@@ -95,12 +94,11 @@ void BM_CaptureOneMinute(benchmark::State& state) {
       view.end = view.start + 200000;
       frontEnd.Transform(view);
     }
-    frontEnd.Notify(1, 0, 0);
+    frontEnd.StartOrStop(nullptr, nullptr);
   }
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   SetSleeper(previous);
-  DeleteCriticalSection(&clockLock);
 }
 BENCHMARK(BM_CaptureOneMinute)
     ->ArgName("AudioMode")

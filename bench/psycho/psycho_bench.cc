@@ -24,7 +24,7 @@ constexpr int kFrames = 64;  // the signal loops over this many frames
 // Harmonic notes with vibrato and decaying envelopes over a low noise floor: tonal and noisy
 // partitions side by side, as in music, so neither clamp of the tonality dominates.
 std::vector<std::int16_t> MakeMusicLike() {
-  std::vector<std::int16_t> out(kFrames * kPsyFrameSamples);
+  std::vector<std::int16_t> out(kFrames * kSamplesPerFrame);
   std::uint32_t noise = 0x12345678u;
   const double notes[5] = {196.0, 246.94, 293.66, 392.0, 523.25};
   for (std::size_t i = 0; i < out.size(); ++i) {
@@ -57,11 +57,11 @@ void BM_PsychoAnalyze(benchmark::State& state) {
   const std::vector<std::int16_t>& music = MusicLike();
   auto model = std::make_unique<PsychoModelState>();
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
-  double ratios[kPsySubbands];
+  double ratios[kSubbands];
   PsychoAnalyze(*model, music.data(), psy.data(), 0, ratios, kRate);  // builds the tables
   int frame = 0;
   for (auto _ : state) {
-    PsychoAnalyze(*model, music.data() + frame * kPsyFrameSamples, psy.data(), 0, ratios, kRate);
+    PsychoAnalyze(*model, music.data() + frame * kSamplesPerFrame, psy.data(), 0, ratios, kRate);
     benchmark::DoNotOptimize(ratios);
     frame = (frame + 1) % kFrames;
   }
@@ -71,33 +71,38 @@ BENCHMARK(BM_PsychoAnalyze);
 
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  const auto size = static_cast<std::size_t>(n);
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(n), re(n), im(n), energy(n), phase(n);
-  for (int i = 0; i < n; ++i) block[i] = music[i];
+  std::vector<double> block(size), re(size), im(size), energy(size);
+  bool phase_zero[kFftSize];
+  for (std::size_t i = 0; i < size; ++i) block[i] = music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
-    FftEnergyPhase(re.data(), im.data(), energy.data(), phase.data(), n);
+    FftEnergyPhase(re.data(), im.data(), energy.data(), phase_zero, n);
     benchmark::DoNotOptimize(energy.data());
-    benchmark::DoNotOptimize(phase.data());
+    benchmark::DoNotOptimize(phase_zero);
   }
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FftEnergyPhase)->Arg(kFftSize)->Arg(kFftSizeSmall);
 
-// The analysis' own transform path (lines 0 to 512 only). On silence every line is floored and
-// takes no arc tangent: what remains is the cost of the butterflies.
+// The analysis' own transform path (lines 0 to 512 only), on music and on silence (every line
+// floored).
 void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
   const bool silence = state.range(0) != 0;
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize), energy(513), phase(513);
-  for (int i = 0; i < kFftSize; ++i) block[i] = silence ? 0.0 : music[i];
+  std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize);
+  std::vector<double> line_re(kPsyLines), line_im(kPsyLines), energy(kPsyLines);
+  bool phase_zero[kPsyLines];
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = silence ? 0.0 : music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
-    FftEnergyPhaseLowerLines(re.data(), im.data(), energy.data(), phase.data());
+    FftEnergyPhaseLowerLines(re.data(), im.data(), line_re.data(), line_im.data(), energy.data(),
+                             phase_zero);
     benchmark::DoNotOptimize(energy.data());
-    benchmark::DoNotOptimize(phase.data());
+    benchmark::DoNotOptimize(phase_zero);
   }
   state.SetItemsProcessed(state.iterations());
 }

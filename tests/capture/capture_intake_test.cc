@@ -21,9 +21,9 @@ using capture_test::StereoTone;
 class CaptureIntakeTest : public CaptureFixture {
  protected:
   void StartWav(LONG mode, const std::string& name, std::int64_t* startTime = nullptr) {
-    fe().Notify(3, mode, 0);
+    fe().SetAudioMode(mode);
     path_ = PathBuffer(Path(name));
-    ASSERT_EQ(StartOrStop(path_, startTime), S_OK);
+    StartOrStop(path_, startTime);
     ASSERT_EQ(fe().captureFlag(), 1);
   }
   std::string Stop() {
@@ -74,8 +74,8 @@ TEST_F(CaptureIntakeTest, Wav48CaptureHoldsTheInputBytesAndPatchedSizes) {
   }
   const std::string file = Stop();
   static const unsigned char kHeader[36] = {
-      'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0,
-      0, 0, 1, 0, 2, 0, 0x80, 0xBB, 0, 0, 0x00, 0xEE, 0x02, 0x00, 4, 0, 16, 0};
+      'R', 'I', 'F', 'F', 0, 0, 0,    0,    'W', 'A', 'V',  'E',  'f',  'm',  't', ' ', 16, 0,
+      0,   0,   1,   0,   2, 0, 0x80, 0xBB, 0,   0,   0x00, 0xEE, 0x02, 0x00, 4,   0,   16, 0};
   ASSERT_EQ(file.size(), 44 + expected.size());
   EXPECT_EQ(std::memcmp(file.data() + 8, kHeader + 8, 28), 0);
   EXPECT_EQ(file.substr(0, 4), "RIFF");
@@ -173,18 +173,20 @@ TEST_P(FormatCheckTest, OtherConnectionFormatsAreNotCaptured) {
   const std::string file = Stop();
   EXPECT_EQ(file.size(), 44u);
   const std::string log = LogText();
-  const std::string rejected = "Frame: Start:0.000000 End:0.020000 \nNon supported wave stream\n"
-                               "Frame: Start:0.020000 End:0.040000 \nNon supported wave stream\n";
+  const std::string rejected =
+      "Frame: Start:0.000000 End:0.020000 \nNon supported wave stream\n"
+      "Frame: Start:0.020000 End:0.040000 \nNon supported wave stream\n";
   EXPECT_NE(log.find(rejected), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fields, FormatCheckTest,
-    ::testing::Values(FormatCase{"FormatTag", With([](PcmFormatFields& f) { f.wFormatTag = 3; })},
-                      FormatCase{"Mono", With([](PcmFormatFields& f) { f.nChannels = 1; })},
-                      FormatCase{"Rate44100", With([](PcmFormatFields& f) { f.nSamplesPerSec = 44100; })},
-                      FormatCase{"BlockAlign", With([](PcmFormatFields& f) { f.nBlockAlign = 8; })},
-                      FormatCase{"EightBit", With([](PcmFormatFields& f) { f.wBitsPerSample = 8; })}),
+    ::testing::Values(
+        FormatCase{"FormatTag", With([](PcmFormatFields& f) { f.wFormatTag = 3; })},
+        FormatCase{"Mono", With([](PcmFormatFields& f) { f.nChannels = 1; })},
+        FormatCase{"Rate44100", With([](PcmFormatFields& f) { f.nSamplesPerSec = 44100; })},
+        FormatCase{"BlockAlign", With([](PcmFormatFields& f) { f.nBlockAlign = 8; })},
+        FormatCase{"EightBit", With([](PcmFormatFields& f) { f.wBitsPerSample = 8; })}),
     [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
 
 TEST_F(CaptureIntakeTest, StartTimeIsWrittenOnceByTheFirstAcceptedBuffer) {

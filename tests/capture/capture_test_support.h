@@ -38,9 +38,10 @@ inline std::vector<std::int16_t> StereoTone(int pairs, double leftHz = 997.0,
                                             double rightHz = 3001.0, double amplitude = 20000.0) {
   std::vector<std::int16_t> out(2 * static_cast<std::size_t>(pairs));
   for (int i = 0; i < pairs; ++i) {
-    out[2 * i] = static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * leftHz * i / 48000.0)));
-    out[2 * i + 1] =
-        static_cast<std::int16_t>(std::lround(amplitude * std::sin(2 * M_PI * rightHz * i / 48000.0)));
+    out[2 * i] = static_cast<std::int16_t>(
+        std::lround(amplitude * std::sin(2 * M_PI * leftHz * i / 48000.0)));
+    out[2 * i + 1] = static_cast<std::int16_t>(
+        std::lround(amplitude * std::sin(2 * M_PI * rightHz * i / 48000.0)));
   }
   return out;
 }

@@ -61,8 +61,8 @@ std::vector<std::int16_t> DirectConversion(const std::vector<std::int16_t>& inte
     const std::size_t i = static_cast<std::size_t>(at >> 30);
     const auto weight = static_cast<std::uint32_t>((at & (kPhaseOne - 1)) >> 14);
     if (i + 1 >= pairs) break;
-    out.push_back(InterpolateSample(interleaved[2 * i + channel], interleaved[2 * (i + 1) + channel],
-                                    weight));
+    out.push_back(InterpolateSample(interleaved[2 * i + channel],
+                                    interleaved[2 * (i + 1) + channel], weight));
   }
   return out;
 }
@@ -94,9 +94,9 @@ TEST_P(DivisionTest, OneSecondGivesExactly44100SamplesHoweverDivided) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Divisions, DivisionTest,
-                         ::testing::Values(std::vector<int>{48000},       // one buffer
-                                           std::vector<int>{960},         // 20 ms buffers
-                                           std::vector<int>{1},           // pair by pair
+                         ::testing::Values(std::vector<int>{48000},  // one buffer
+                                           std::vector<int>{960},    // 20 ms buffers
+                                           std::vector<int>{1},      // pair by pair
                                            std::vector<int>{1, 2, 3, 1151, 7, 4096},
                                            std::vector<int>{333, 0, 17}));  // empty buffers too
 

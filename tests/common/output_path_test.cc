@@ -31,9 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(RewriteCase{"c:\\temp\\default.mp2", ".wav", "c:\\temp\\default.wav"},
                       RewriteCase{"c:\\temp\\default.mp2", ".mpa", "c:\\temp\\default.mpa"},
                       RewriteCase{"take.mp2", ".mpa", "take.mpa"},
-                      RewriteCase{"x.abc", ".wav", "x.wav"},         // five characters
-                      RewriteCase{".abc", ".wav", ".abc"},           // four characters: unchanged
-                      RewriteCase{"a.b", ".wav", "a.b"},             // shorter still
+                      RewriteCase{"x.abc", ".wav", "x.wav"},  // five characters
+                      RewriteCase{".abc", ".wav", ".abc"},    // four characters: unchanged
+                      RewriteCase{"a.b", ".wav", "a.b"},      // shorter still
                       RewriteCase{"", ".wav", ""},
                       RewriteCase{"take.flac", ".wav", "take.flac"},  // dot five from the end
                       RewriteCase{"takewav", ".wav", "takewav"},      // no dot at all

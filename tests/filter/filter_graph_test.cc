@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "filter_graph_fixture.h"
 #include "tests/support/decoder_runner.h"
 #include "tests/support/mpa_stream.h"
@@ -85,14 +86,14 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
   }
   FilterGraph graph(std::move(sourceConfig), true, dir.File("log.txt"), sinkConfig);
   if (c.captureMode >= 0) {
-    graph.filter().Command(3, c.captureMode);
-    graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+    graph.filter().Command(ControlCommand::kSetAudioMode, c.captureMode);
+    graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
     ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
   }
   graph.RunToEnd();
   ExpectPassedThrough(graph, audio, c.timeStamps, c.downstream != Downstream::kOwnAllocatorOnly);
   if (c.captureMode >= 0) {
-    graph.filter().Command(1, 0);
+    graph.filter().Command(ControlCommand::kStartOrStop, 0);
     const std::string file = ReadFile(dir.File("capture.wav"));
     ASSERT_GE(file.size(), 44u);
     // Buffers without time stamps are never captured.
@@ -123,14 +124,12 @@ INSTANTIATE_TEST_SUITE_P(
 std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mode,
                             const std::string& path) {
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
+  StandaloneCaptureClock clock;
   std::vector<char> pathBuffer = PathBuffer(path);
   {
-    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-    frontEnd.Notify(3, mode, 0);
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(pathBuffer.data()), 0);
+    CaptureFrontEnd frontEnd(log, clock);
+    frontEnd.SetAudioMode(mode);
+    frontEnd.StartOrStop(pathBuffer.data(), nullptr);
     for (const ReceivedSample& sample : samples) {
       MediaBufferView view;
       view.hasTimes = sample.timeResult != VFW_E_SAMPLE_TIME_NOT_SET;
@@ -141,9 +140,8 @@ std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mod
       view.format = PcmFormatFields{1, 2, 48000, 4, 16};
       frontEnd.Transform(view);
     }
-    frontEnd.Notify(1, 0, 0);
+    frontEnd.StartOrStop(nullptr, nullptr);
   }
-  DeleteCriticalSection(&clockLock);
   return ReadFile(pathBuffer.data());
 }
 
@@ -155,11 +153,11 @@ TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
   std::vector<char> path = PathBuffer(dir.File("graph.mp2"));
   std::int64_t firstStart = -1;
   FilterGraph graph(SourceConfig(TestAudio()));
-  graph.filter().Command(3, GetParam());
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()),
+  graph.filter().Command(ControlCommand::kSetAudioMode, GetParam());
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()),
                          reinterpret_cast<LONG_PTR>(&firstStart));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   const bool mpeg = GetParam() == kCaptureMpeg;
   EXPECT_EQ(std::string(path.data()), dir.File(mpeg ? "graph.mpa" : "graph.wav"));
   EXPECT_EQ(firstStart, 15000000);
@@ -197,10 +195,12 @@ TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
   // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
   FilterGraph graph(SourceConfig(StereoTone(48000)));
-  ASSERT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+  ASSERT_EQ(
+      graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data())),
+      S_OK);
   ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   ASSERT_EQ(std::string(path.data()), dir.File("take.mpa"));
 
   const std::string file = ReadFile(path.data());
@@ -244,10 +244,10 @@ TEST_P(UnsupportedStream, StreamsButIsNotCaptured) {
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   FilterGraph graph(SourceConfig(audio, true, PcmWaveFormat(c.rate, c.channels, c.bits)), true,
                     dir.File("log.txt"));
-  graph.filter().Command(3, kCaptureWav48);
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+  graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   ExpectPassedThrough(graph, audio, true);
   EXPECT_EQ(CountOf(ReadFile(dir.File("log.txt")), "Non supported wave stream\n"), 11);
   const std::string file = ReadFile(dir.File("capture.wav"));
@@ -305,10 +305,10 @@ TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   const std::vector<BYTE> audio = TestAudio();
   FilterGraph graph(SourceConfig(audio), /*connectOutput=*/false);
-  graph.filter().Command(3, kCaptureWav48);
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+  graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   const std::vector<HRESULT> results = graph.source()->DeliveryResults();
   ASSERT_EQ(results.size(), 11u);
   for (HRESULT hr : results) EXPECT_EQ(hr, VFW_E_NOT_CONNECTED);

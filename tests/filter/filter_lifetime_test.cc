@@ -19,8 +19,10 @@ TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
   const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
   {
     FilterGraph graph(SourceConfig(audio));
-    EXPECT_EQ(graph.filter().Command(3, kCaptureWav48), S_OK);
-    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop,
+                                     reinterpret_cast<LONG_PTR>(path.data())),
+              S_OK);
     ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
     graph.RunToEnd();
     // The host lets the filter go without stopping the capture.
@@ -46,8 +48,10 @@ TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
     ASSERT_NE(clock, nullptr);
     ASSERT_EQ(graph.driver().SetSyncSource(clock), S_OK);
     clock->Release();
-    EXPECT_EQ(graph.filter().Command(3, kCaptureWav48), S_OK);
-    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop,
+                                     reinterpret_cast<LONG_PTR>(path.data())),
+              S_OK);
     graph.RunToEnd();
   }
   EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore);

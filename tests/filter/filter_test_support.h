@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "filter/control_command.h"
 #include "filter/mpa_capture_filter.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
@@ -96,7 +97,10 @@ class FilterRef {
   }
 
   // Control channel command, as the host sends it.
-  HRESULT Command(long code, LONG_PTR param1, LONG_PTR param2 = 0) const {
+  HRESULT Command(ControlCommand command, LONG_PTR param1, LONG_PTR param2 = 0) const {
+    return Notify(EventCode(command), param1, param2);
+  }
+  HRESULT Notify(long code, LONG_PTR param1, LONG_PTR param2) const {
     IMediaEventSink* sink = Query<IMediaEventSink>(IID_IMediaEventSink);
     const HRESULT hr = sink->Notify(code, param1, param2);
     sink->Release();

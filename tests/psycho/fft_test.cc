@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -16,12 +17,17 @@ namespace {
 constexpr double kPi = 3.141592653589793;
 
 struct Block {
-  std::vector<double> re, im, energy, phase;
-  explicit Block(int n) : re(n, 0.0), im(n, 0.0), energy(n, -1.0), phase(n, -1.0) {}
+  std::vector<double> re, im, energy;
+  bool phaseZero[kFftSize];
+  explicit Block(int n) : re(n, 0.0), im(n, 0.0), energy(n, -1.0) {
+    std::fill(std::begin(phaseZero), std::end(phaseZero), true);
+  }
   bool Run() {
-    return FftEnergyPhase(re.data(), im.data(), energy.data(), phase.data(),
+    return FftEnergyPhase(re.data(), im.data(), energy.data(), phaseZero,
                           static_cast<int>(re.size()));
   }
+  // The phase the flag and the spectrum stand for.
+  double Phase(int k) const { return phaseZero[k] ? 0.0 : std::atan2(im[k], re[k]); }
 };
 
 bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
@@ -74,7 +80,7 @@ TEST_P(FftAgainstDft, MatchesDirectTransform) {
     const double e = b.re[k] * b.re[k] + b.im[k] * b.im[k];
     if (e > kFftEnergyFloor) {
       ASSERT_EQ(b.energy[k], e) << "line " << k;
-      ASSERT_EQ(b.phase[k], std::atan2(b.im[k], b.re[k])) << "line " << k;
+      ASSERT_FALSE(b.phaseZero[k]) << "line " << k;
     }
   }
 }
@@ -87,20 +93,30 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FftAgainstDft,
                                   (info.param.complex_input ? "Complex" : "Real");
                          });
 
-// Every output bit against the transform written out step by step, offset loop outside.
+// Every output bit against the transform written out step by step, offset loop outside; the
+// flag marks exactly the lines whose phase the text sets to 0.
 TEST(Fft, SameBitsAsStepByStepTransform) {
   for (int n : {1024, 256}) {
     for (unsigned seed = 1; seed <= 6; ++seed) {
       Block fast(n);
       fast.re = RandomBlock(n, seed * 5000.0, seed);
       if (seed % 2 == 0) fast.im = RandomBlock(n, 3000.0, seed + 50);
+      if (seed == 6) {  // most lines on the floor
+        std::fill(fast.re.begin(), fast.re.end(), 0.0);
+        std::fill(fast.im.begin(), fast.im.end(), 0.0);
+        fast.re[0] = 0.01;
+        fast.re[2] = 0.01;
+      }
       Block ref = fast;
+      std::vector<double> phi(n);
       ASSERT_TRUE(fast.Run());
-      ReferenceFft(ref.re.data(), ref.im.data(), ref.energy.data(), ref.phase.data(), n);
+      ReferenceFft(ref.re.data(), ref.im.data(), ref.energy.data(), phi.data(), ref.phaseZero, n);
       EXPECT_TRUE(SameBits(fast.re, ref.re)) << n << " " << seed;
       EXPECT_TRUE(SameBits(fast.im, ref.im)) << n << " " << seed;
       EXPECT_TRUE(SameBits(fast.energy, ref.energy)) << n << " " << seed;
-      EXPECT_TRUE(SameBits(fast.phase, ref.phase)) << n << " " << seed;
+      for (int k = 0; k < n; ++k) {
+        ASSERT_EQ(fast.phaseZero[k], ref.phaseZero[k]) << n << " " << seed << " line " << k;
+      }
     }
   }
 }
@@ -148,7 +164,7 @@ TEST_P(FftExact, Outputs) {
       want_abs_phase = 0.0;
     }
     ASSERT_EQ(b.energy[k], want_e) << "line " << k;
-    ASSERT_EQ(std::fabs(b.phase[k]), want_abs_phase) << "line " << k;
+    ASSERT_EQ(std::fabs(b.Phase(k)), want_abs_phase) << "line " << k;
   }
 }
 
@@ -178,7 +194,7 @@ TEST(Fft, RealInputIsMirrorSymmetric) {
   ASSERT_TRUE(b.Run());
   for (int k = 1; k < 512; ++k) {
     ASSERT_NEAR(b.energy[k], b.energy[1024 - k], 1e-9 * b.energy[k]) << "line " << k;
-    ASSERT_NEAR(b.phase[k], -b.phase[1024 - k], 1e-9) << "line " << k;
+    ASSERT_NEAR(b.Phase(k), -b.Phase(1024 - k), 1e-9) << "line " << k;
   }
 }
 
@@ -189,26 +205,32 @@ TEST(Fft, LowerLinesMatchFullTransform) {
     full.re = RandomBlock(1024, seed == 8 ? 0.01 : 30000.0, seed);
     std::vector<double> re = full.re;
     std::vector<double> im(1024, 0.0);
-    std::vector<double> energy(513), phase(513);
+    std::vector<double> line_re(513), line_im(513), energy(513);
+    bool phase_zero[513];
     ASSERT_TRUE(full.Run());
-    FftEnergyPhaseLowerLines(re.data(), im.data(), energy.data(), phase.data());
+    FftEnergyPhaseLowerLines(re.data(), im.data(), line_re.data(), line_im.data(), energy.data(),
+                             phase_zero);
     EXPECT_EQ(std::memcmp(energy.data(), full.energy.data(), 513 * sizeof(double)), 0) << seed;
-    EXPECT_EQ(std::memcmp(phase.data(), full.phase.data(), 513 * sizeof(double)), 0) << seed;
+    EXPECT_EQ(std::memcmp(line_re.data(), full.re.data(), 513 * sizeof(double)), 0) << seed;
+    EXPECT_EQ(std::memcmp(line_im.data(), full.im.data(), 513 * sizeof(double)), 0) << seed;
+    EXPECT_TRUE(std::equal(phase_zero, phase_zero + 513, full.phaseZero)) << seed;
   }
 }
 
 TEST(Fft, BadSizeIsRefusedAndTouchesNothing) {
   for (int n : {0, 512, 2048, -1024, 1023}) {
-    std::vector<double> re(2048, 1.5), im(2048, 2.5), energy(2048, 3.5), phase(2048, 4.5);
+    std::vector<double> re(2048, 1.5), im(2048, 2.5), energy(2048, 3.5);
+    bool phase_zero[2048];
+    std::fill(std::begin(phase_zero), std::end(phase_zero), true);
     testing::internal::CaptureStdout();
-    const bool ok = FftEnergyPhase(re.data(), im.data(), energy.data(), phase.data(), n);
+    const bool ok = FftEnergyPhase(re.data(), im.data(), energy.data(), phase_zero, n);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Error: Bad FFT Size in subs\n");
     EXPECT_FALSE(ok) << n;
     for (int i = 0; i < 2048; ++i) {
       ASSERT_EQ(re[i], 1.5);
       ASSERT_EQ(im[i], 2.5);
       ASSERT_EQ(energy[i], 3.5);
-      ASSERT_EQ(phase[i], 4.5);
+      ASSERT_TRUE(phase_zero[i]);
     }
   }
 }

@@ -30,7 +30,7 @@ bool SameBits(const double* a, const double* b, int n) {
 // One channel of an encoder as the frame pipeline drives it: its model and its sample history.
 struct Channel {
   std::vector<std::int16_t> psy = std::vector<std::int16_t>(kPsyHistoryLen, 0);
-  double ratios[kPsySubbands] = {};
+  double ratios[kSubbands] = {};
 };
 
 // The model is large; tests keep it off the stack, as the encoder state that holds it is.
@@ -41,9 +41,9 @@ std::vector<std::vector<double>> RatiosOf(const std::vector<std::int16_t>& signa
   auto model = NewModel();
   Channel ch;
   std::vector<std::vector<double>> out;
-  for (std::size_t f = 0; f + kPsyFrameSamples <= signal.size(); f += kPsyFrameSamples) {
+  for (std::size_t f = 0; f + kSamplesPerFrame <= signal.size(); f += kSamplesPerFrame) {
     EXPECT_TRUE(PsychoAnalyze(*model, signal.data() + f, ch.psy.data(), 0, ch.ratios, kFs));
-    out.emplace_back(ch.ratios, ch.ratios + kPsySubbands);
+    out.emplace_back(ch.ratios, ch.ratios + kSubbands);
   }
   return out;
 }
@@ -70,17 +70,17 @@ TEST(PsychoAnalyze, SilenceIgnoresSpectralHistory) {
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 4; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
   }
   std::fill(ch.psy.begin(), ch.psy.end(), 0);
   ASSERT_TRUE(PsychoAnalyze(*model, silence.data(), ch.psy.data(), 0, ch.ratios, kFs));
-  EXPECT_TRUE(SameBits(ch.ratios, fresh.data(), kPsySubbands));
+  EXPECT_TRUE(SameBits(ch.ratios, fresh.data(), kSubbands));
 }
 
-// Every output bit and the whole carried state against the model written out step by step,
-// over both channels, through a capture restart (sample history cleared, spectral history kept),
-// the reference running on tables of its own step-by-step set-up.
+// Every output bit and the whole carried state against the phasor form of the model written out
+// step by step, over both channels, through a capture restart (sample history cleared, spectral
+// history kept), the reference running on tables of its own step-by-step set-up.
 class PsychoAgainstReference : public testing::TestWithParam<SignalCase> {};
 
 TEST_P(PsychoAgainstReference, SameBits) {
@@ -102,14 +102,15 @@ TEST_P(PsychoAgainstReference, SameBits) {
       }
     }
     for (int c = 0; c < 2; ++c) {
-      const std::int16_t* in = (c == 0 ? left : right).data() + f * kPsyFrameSamples;
+      const std::int16_t* in = (c == 0 ? left : right).data() + f * kSamplesPerFrame;
       ASSERT_TRUE(PsychoAnalyze(*model, in, fast[c].psy.data(), c, fast[c].ratios, kFs));
-      ReferenceAnalyze(*reference, *tables, in, slow[c].psy.data(), c, slow[c].ratios);
-      ASSERT_TRUE(SameBits(fast[c].ratios, slow[c].ratios, kPsySubbands))
+      ReferenceAnalyze(*reference, *tables, in, slow[c].psy.data(), c, slow[c].ratios,
+                       PredictionForm::kPhasors);
+      ASSERT_TRUE(SameBits(fast[c].ratios, slow[c].ratios, kSubbands))
           << "frame " << f << " channel " << c;
       ASSERT_EQ(fast[c].psy, slow[c].psy);
       for (int b = 0; b < 2; ++b) {
-        ASSERT_TRUE(SameBits(model->work.snrtmp[b], reference->snrtmp[b], kPsySubbands));
+        ASSERT_TRUE(SameBits(model->work.snrtmp[b], reference->snrtmp[b], kSubbands));
       }
       // The steps behind the ratios, of the call's block 1.
       const PsychoWorkspace& w = model->work;
@@ -119,8 +120,9 @@ TEST_P(PsychoAgainstReference, SameBits) {
         const double* slow;
         int n;
       } steps[] = {
+          {"lineRe", w.lineRe, reference->re, kPsyLines},
+          {"lineIm", w.lineIm, reference->im, kPsyLines},
           {"energy", w.energy, reference->energy, kPsyLines},
-          {"phi", w.phi, reference->phi, kPsyLines},
           {"c", w.c, reference->c, kPsyLines},
           {"grouped_e", w.grouped_e, reference->grouped_e, kPsyPartitionCount},
           {"grouped_c", w.grouped_c, reference->grouped_c, kPsyPartitionCount},
@@ -134,13 +136,41 @@ TEST_P(PsychoAgainstReference, SameBits) {
         ASSERT_TRUE(SameBits(step.fast, step.slow, step.n))
             << step.name << ", frame " << f << " channel " << c;
       }
+      ASSERT_TRUE(std::equal(w.phaseZero, w.phaseZero + kPsyLines, reference->phase_zero));
     }
     ASSERT_TRUE(SameBits(&model->r[0][0][0], &reference->r[0][0][0], 2 * 2 * kPsyLines));
-    ASSERT_TRUE(
-        SameBits(&model->phi_sav[0][0][0], &reference->phi_sav[0][0][0], 2 * 2 * kPsyLines));
+    ASSERT_TRUE(SameBits(&model->ur[0][0][0], &reference->ur[0][0][0], 2 * 2 * kPsyLines));
+    ASSERT_TRUE(SameBits(&model->ui[0][0][0], &reference->ui[0][0][0], 2 * 2 * kPsyLines));
     ASSERT_EQ(model->slot_cur, reference->slot_cur);
     ASSERT_EQ(model->slot_prev, reference->slot_prev);
     ASSERT_EQ(model->slot_prev2, reference->slot_prev2);
+  }
+}
+
+// The phasor form computes the quantities of the angles' form: the unpredictability of every
+// line and the ratios agree to far below anything the allocation can resolve, though not in
+// every last bit.
+TEST_P(PsychoAgainstReference, PhasorsAgreeWithAngles) {
+  constexpr int kFrames = 5;
+  const std::vector<std::int16_t> signal = MakeSignal(GetParam().signal, kFrames, 3);
+  auto tables = std::make_unique<PsychoTables>();
+  ReferenceSetup(kFs, *tables);
+  auto angles = std::make_unique<ReferenceModel>();
+  auto phasors = std::make_unique<ReferenceModel>();
+  Channel by_angles;
+  Channel by_phasors;
+  for (int f = 0; f < kFrames; ++f) {
+    const std::int16_t* in = signal.data() + f * kSamplesPerFrame;
+    ReferenceAnalyze(*angles, *tables, in, by_angles.psy.data(), 0, by_angles.ratios,
+                     PredictionForm::kAngles);
+    ReferenceAnalyze(*phasors, *tables, in, by_phasors.psy.data(), 0, by_phasors.ratios,
+                     PredictionForm::kPhasors);
+    for (int w = 0; w < kPsyLines; ++w) {
+      ASSERT_NEAR(phasors->c[w], angles->c[w], 1e-9) << "frame " << f << " line " << w;
+    }
+    for (int sb = 0; sb < kSubbands; ++sb) {
+      ASSERT_NEAR(by_phasors.ratios[sb], by_angles.ratios[sb], 1e-6) << "frame " << f;
+    }
   }
 }
 
@@ -155,7 +185,7 @@ TEST(PsychoAnalyze, EveryCallStartsFromTheSameSlots) {
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 3; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
     EXPECT_EQ(model->slot_cur, 0);
     EXPECT_EQ(model->slot_prev, 1);
@@ -172,7 +202,7 @@ TEST(PsychoAnalyze, SteadyToneSettlesIntoItsSubband) {
   for (std::size_t f = 1; f < frames.size(); ++f) {
     const std::vector<double>& r = frames[f];
     double others = -1e300;
-    for (int sb = 0; sb < kPsySubbands; ++sb) {
+    for (int sb = 0; sb < kSubbands; ++sb) {
       if (sb != 1) others = std::max(others, r[sb]);
     }
     EXPECT_GT(r[1], others + 30.0) << "frame " << f;
@@ -187,19 +217,19 @@ TEST(PsychoAnalyze, OnsetInSecondHalfRaisesRatiosThroughBlockOne) {
   constexpr int kOnset = 700;
   std::vector<std::int16_t> signal = MakeSignal(Signal::kSilence, 2);
   const std::vector<std::int16_t> noise = MakeSignal(Signal::kNoise, 2);
-  std::copy(noise.begin() + kPsyFrameSamples + kOnset, noise.end(),
-            signal.begin() + kPsyFrameSamples + kOnset);
+  std::copy(noise.begin() + kSamplesPerFrame + kOnset, noise.end(),
+            signal.begin() + kSamplesPerFrame + kOnset);
   const std::vector<double> quiet = RatiosOf(MakeSignal(Signal::kSilence, 2))[1];
 
   auto model = NewModel();
   Channel ch;
   for (int f = 0; f < 2; ++f) {
-    ASSERT_TRUE(PsychoAnalyze(*model, signal.data() + f * kPsyFrameSamples, ch.psy.data(), 0,
+    ASSERT_TRUE(PsychoAnalyze(*model, signal.data() + f * kSamplesPerFrame, ch.psy.data(), 0,
                               ch.ratios, kFs));
   }
-  const double(&snrtmp)[2][kPsySubbands] = model->work.snrtmp;
-  EXPECT_TRUE(SameBits(snrtmp[0], quiet.data(), kPsySubbands));  // block 0 heard only silence
-  for (int sb = 0; sb < kPsySubbands; ++sb) {
+  const double(&snrtmp)[2][kSubbands] = model->work.snrtmp;
+  EXPECT_TRUE(SameBits(snrtmp[0], quiet.data(), kSubbands));  // block 0 heard only silence
+  for (int sb = 0; sb < kSubbands; ++sb) {
     EXPECT_EQ(ch.ratios[sb], snrtmp[1][sb]) << sb;
     EXPECT_GT(ch.ratios[sb], quiet[sb] + 60.0) << sb;
   }
@@ -219,9 +249,9 @@ TEST(PsychoAnalyze, ModelInstancesAreIndependent) {
     std::vector<double> out;
     for (int f = 0; f < kFrames; ++f) {
       for (int c = 0; c < 2; ++c) {
-        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kPsyFrameSamples, ch[c].psy.data(),
+        EXPECT_TRUE(PsychoAnalyze(*model, sig[m][c].data() + f * kSamplesPerFrame, ch[c].psy.data(),
                                   c, ch[c].ratios, kFs));
-        out.insert(out.end(), ch[c].ratios, ch[c].ratios + kPsySubbands);
+        out.insert(out.end(), ch[c].ratios, ch[c].ratios + kSubbands);
       }
     }
     return out;
@@ -234,9 +264,9 @@ TEST(PsychoAnalyze, ModelInstancesAreIndependent) {
   for (int f = 0; f < kFrames; ++f) {
     for (int c = 0; c < 2; ++c) {
       for (int m = 0; m < 2; ++m) {
-        ASSERT_TRUE(PsychoAnalyze(*models[m], sig[m][c].data() + f * kPsyFrameSamples,
+        ASSERT_TRUE(PsychoAnalyze(*models[m], sig[m][c].data() + f * kSamplesPerFrame,
                                   ch[m][c].psy.data(), c, ch[m][c].ratios, kFs));
-        together[m].insert(together[m].end(), ch[m][c].ratios, ch[m][c].ratios + kPsySubbands);
+        together[m].insert(together[m].end(), ch[m][c].ratios, ch[m][c].ratios + kSubbands);
       }
     }
   }
@@ -262,14 +292,15 @@ TEST(PsychoAnalyze, WrongRateIsRefusedAndTouchesNothing) {
   for (const double hz : {48000.0, 44100.5, 0.0}) {
     testing::internal::CaptureStdout();
     EXPECT_FALSE(
-        PsychoAnalyze(*model, music.data() + kPsyFrameSamples, ch.psy.data(), 0, ch.ratios, hz));
+        PsychoAnalyze(*model, music.data() + kSamplesPerFrame, ch.psy.data(), 0, ch.ratios, hz));
     const int rounded = static_cast<int>(hz + 0.5);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "error, invalid sampling frequency: " + std::to_string(rounded) + " Hz\n");
     for (double v : ch.ratios) ASSERT_EQ(v, 12.5);
     ASSERT_EQ(ch.psy, psy_before);
     ASSERT_EQ(std::memcmp(model->r, before->r, sizeof model->r), 0);
-    ASSERT_EQ(std::memcmp(model->phi_sav, before->phi_sav, sizeof model->phi_sav), 0);
+    ASSERT_EQ(std::memcmp(model->ur, before->ur, sizeof model->ur), 0);
+    ASSERT_EQ(std::memcmp(model->ui, before->ui, sizeof model->ui), 0);
     ASSERT_EQ(std::memcmp(&model->work, &before->work, sizeof model->work), 0);
     ASSERT_EQ(model->slot_cur, before->slot_cur);
     ASSERT_EQ(model->slot_prev, before->slot_prev);
@@ -313,9 +344,9 @@ bool ConcurrentFirstCallsAgree() {
       }
       if (i % 2 == 0) seen[i] = PsychoSetup(kFs);
       for (int f = 0; f < kFrames; ++f) {
-        PsychoAnalyze(*model, music.data() + f * kPsyFrameSamples, ch.psy.data(), 0, ch.ratios,
+        PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0, ch.ratios,
                       kFs);
-        results[i].insert(results[i].end(), ch.ratios, ch.ratios + kPsySubbands);
+        results[i].insert(results[i].end(), ch.ratios, ch.ratios + kSubbands);
       }
       if (i % 2 == 1) seen[i] = PsychoSetup(kFs);
     });
@@ -328,10 +359,10 @@ bool ConcurrentFirstCallsAgree() {
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   std::vector<double> expected;
   for (int f = 0; f < kFrames; ++f) {
-    double ratios[kPsySubbands];
-    ReferenceAnalyze(*reference, *tables, music.data() + f * kPsyFrameSamples, psy.data(), 0,
-                     ratios);
-    expected.insert(expected.end(), ratios, ratios + kPsySubbands);
+    double ratios[kSubbands];
+    ReferenceAnalyze(*reference, *tables, music.data() + f * kSamplesPerFrame, psy.data(), 0,
+                     ratios, PredictionForm::kPhasors);
+    expected.insert(expected.end(), ratios, ratios + kSubbands);
   }
   bool ok = true;
   for (int i = 0; i < kThreads; ++i) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -39,7 +38,7 @@ TEST(PsychoTables, PartitionsOfTheLines) {
     const int first = first_lines[k];
     const int next = (k < 62) ? first_lines[k + 1] : 513;
     EXPECT_EQ(t.numlines[k], next - first) << "partition " << k;
-    EXPECT_EQ(t.first_line[k], first) << "partition " << k;
+    EXPECT_EQ(t.firstLine[k], first) << "partition " << k;
     for (int line = first; line < next; ++line) ASSERT_EQ(t.partition[line], k) << line;
     sum += t.numlines[k];
   }
@@ -69,7 +68,7 @@ TEST(PsychoTables, SpreadingMatrix) {
     for (int j = 0; j < 63; ++j) {
       sum += t.s[i][j];
       if (t.s[i][j] == 0.0) ++zeros;
-      const bool inside = j >= t.spread_begin[i] && j < t.spread_end[i];
+      const bool inside = j >= t.spreadBegin[i] && j < t.spreadEnd[i];
       ASSERT_EQ(t.s[i][j] != 0.0, inside) << i << "," << j;
       // The cut at v <= -100 dB is far from every entry: no entry is near the threshold.
       const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
@@ -78,7 +77,7 @@ TEST(PsychoTables, SpreadingMatrix) {
       ASSERT_GT(std::fabs(v + 100.0), 0.09) << i << "," << j;
     }
     EXPECT_EQ(t.rnorm[i], sum) << i;
-    EXPECT_EQ(t.nb_divisor[i], t.rnorm[i] * t.numlines[i]) << i;
+    EXPECT_EQ(t.nbDivisor[i], t.rnorm[i] * t.numlines[i]) << i;
   }
   EXPECT_EQ(zeros, 1970);
   // The analysis' column-major copy, grouped by rows: every non-zero weight of a row lies in
@@ -86,11 +85,11 @@ TEST(PsychoTables, SpreadingMatrix) {
   for (int j = 0; j < 63; ++j) {
     for (int i = 0; i < kSpreadRowsPadded; ++i) {
       const double want = (i < 63) ? t.s[i][j] : 0.0;
-      ASSERT_EQ(t.s_by_column[j][i], want) << i << "," << j;
+      ASSERT_EQ(t.sByColumn[j][i], want) << i << "," << j;
       if (want != 0.0) {
         const int g = i / kSpreadRowGroup;
-        ASSERT_GE(j, t.group_begin[g]) << i << "," << j;
-        ASSERT_LT(j, t.group_end[g]) << i << "," << j;
+        ASSERT_GE(j, t.groupBegin[g]) << i << "," << j;
+        ASSERT_LT(j, t.groupEnd[g]) << i << "," << j;
       }
     }
   }
@@ -103,7 +102,7 @@ TEST(PsychoTables, SameBitsAsStepByStepSetup) {
   const PsychoTables& t = Tables();
   auto ref = std::make_unique<PsychoTables>();
   ReferenceSetup(44100.0, *ref);
-  EXPECT_EQ(t.absthr_table, ref->absthr_table);
+  EXPECT_EQ(t.absthrTable, ref->absthrTable);
   EXPECT_EQ(std::memcmp(t.absthr, ref->absthr, sizeof t.absthr), 0);
   EXPECT_EQ(std::memcmp(t.window, ref->window, sizeof t.window), 0);
   EXPECT_EQ(std::memcmp(t.partition, ref->partition, sizeof t.partition), 0);
@@ -156,7 +155,7 @@ TEST(PsychoTables, Window) {
 
 TEST(PsychoTables, ThresholdInQuietRuns) {
   const PsychoTables& t = Tables();
-  EXPECT_EQ(t.absthr_table, 1);
+  EXPECT_EQ(t.absthrTable, 1);
   struct Probe {
     int line;
     double value;
@@ -191,48 +190,6 @@ TEST(PsychoTables, LoadAbsthrTable) {
     EXPECT_FALSE(LoadAbsthrTable(c.data(), table));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "absthr table: Not valid table number\n");
     for (double v : c) ASSERT_EQ(v, 7.0);
-  }
-}
-
-// The first call of a process builds the tables at its own rate; later calls, at any admitted
-// rate, get those same tables. Checked in a child process that runs this test alone, so that the
-// call below is the first of its process.
-int FirstRateBuildsTheTables() {
-  constexpr double kFirst = 44100.25;
-  const PsychoTables* shared = PsychoSetup(kFirst);
-  auto at_first = std::make_unique<PsychoTables>();
-  auto nominal = std::make_unique<PsychoTables>();
-  if (shared == nullptr || !BuildPsychoTables(kFirst, *at_first) ||
-      !BuildPsychoTables(44100.0, *nominal)) {
-    return 1;
-  }
-  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 2;
-  // The rate moves the bark values, not the partitions or the zero pattern of s.
-  if (std::memcmp(shared->cbval, nominal->cbval, sizeof nominal->cbval) == 0) return 3;
-  if (std::memcmp(shared->partition, nominal->partition, sizeof nominal->partition) != 0) return 4;
-  for (int i = 0; i < 63; ++i) {
-    for (int j = 0; j < 63; ++j) {
-      if ((shared->s[i][j] == 0.0) != (nominal->s[i][j] == 0.0)) return 5;
-    }
-  }
-  if (PsychoSetup(44100.0) != shared) return 6;
-  if (std::memcmp(shared, at_first.get(), sizeof(PsychoTables)) != 0) return 7;
-  return 0;
-}
-
-TEST(PsychoTables, FirstCallsRateBuildsTheTables) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(FirstRateBuildsTheTables()), testing::ExitedWithCode(0), "");
-}
-
-TEST(PsychoTables, PrivateBuildRefusesOtherRates) {
-  auto t = std::make_unique<PsychoTables>();
-  t->absthr[0] = 3.0;
-  for (double hz : {48000.0, 44100.5, 44099.4}) {
-    testing::internal::CaptureStdout();
-    EXPECT_FALSE(BuildPsychoTables(hz, *t)) << hz;
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(t->absthr[0], 3.0);
   }
 }
 

@@ -5,19 +5,19 @@
 
 namespace quillfen {
 
-void ReferenceSetup(double sampling_hz, PsychoTables& t) {
+void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
   static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
                                           1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
                                           4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
   t = PsychoTables{};
-  t.absthr_table = 1;
+  t.absthrTable = 1;
   LoadAbsthrTable(t.absthr, 1);
   for (int i = 0; i < 1024; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
   }
 
   double line_bark[513];
-  const double spacing = sampling_hz * 0.0009765625;
+  const double spacing = samplingFrequencyHz * 0.0009765625;
   for (int i = 0; i < 513; ++i) {
     const double f = i * spacing;
     int k = 1;
@@ -64,7 +64,7 @@ void ReferenceSetup(double sampling_hz, PsychoTables& t) {
   }
 }
 
-void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) {
+void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n) {
   double rot_cos[18];
   double rot_nsin[18];
   for (int k = 0; k < 10; ++k) {
@@ -118,12 +118,15 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) 
     if (e <= 0.0005) {
       energy[p] = 0.0005;
       phi[p] = 0.0;
+      phase_zero[p] = true;
     } else {
       energy[p] = e;
       phi[p] = std::atan2(x_i[p], x_r[p]);
+      phase_zero[p] = false;
     }
     energy[q] = x_r[q] * x_r[q] + x_i[q] * x_i[q];
-    phi[q] = (energy[q] == 0.0) ? 0.0 : std::atan2(x_i[q], x_r[q]);
+    phase_zero[q] = energy[q] == 0.0;
+    phi[q] = phase_zero[q] ? 0.0 : std::atan2(x_i[q], x_r[q]);
   }
 
   int j = 0;
@@ -142,6 +145,9 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) 
       tmp = phi[i];
       phi[i] = phi[j];
       phi[j] = tmp;
+      const bool flag = phase_zero[i];
+      phase_zero[i] = phase_zero[j];
+      phase_zero[j] = flag;
     }
     int k = n / 2;
     while (k <= j) {
@@ -152,12 +158,22 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n) 
   }
 }
 
+ReferenceModel::ReferenceModel() {
+  for (int ch = 0; ch < 2; ++ch) {
+    for (int slot = 0; slot < 2; ++slot) {
+      for (int w = 0; w < 513; ++w) ur[ch][slot][w] = 1.0;
+    }
+  }
+}
+
 void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
-                      std::int16_t* psy_samples, int channel, double ratios[32]) {
+                      std::int16_t* psy_samples, int channel, double ratios[32],
+                      PredictionForm form) {
   static const double min_snr_db[27] = {20,  20,  20,  20,  20,  17,  15,  10,  7,
                                         4.4, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5,
                                         4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 3.5, 3.5, 3.5};
   std::vector<double> wsamp_r(1024), wsamp_i(1024), energy(1024), phi(1024), c(513), fthr(513);
+  std::vector<char> phase_zero(1024);
   std::vector<double> grouped_e(63), grouped_c(63), ecb(63), cb(63), bc(63), nb(63);
   int next = 0;
 
@@ -174,7 +190,9 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
       }
     }
 
-    ReferenceFft(wsamp_r.data(), wsamp_i.data(), energy.data(), phi.data(), 1024);
+    bool flags[1024];
+    ReferenceFft(wsamp_r.data(), wsamp_i.data(), energy.data(), phi.data(), flags, 1024);
+    for (int w = 0; w < 1024; ++w) phase_zero[w] = flags[w];
 
     if (model.slot_cur == 0) {
       model.slot_cur = 1;
@@ -185,19 +203,58 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
     }
     model.slot_prev = (model.slot_prev == 0) ? 1 : 0;
 
-    for (int w = 0; w < 513; ++w) {
-      const double rp =
-          2.0 * model.r[channel][model.slot_prev][w] - model.r[channel][model.slot_prev2][w];
-      const double pp = 2.0 * model.phi_sav[channel][model.slot_prev][w] -
-                        model.phi_sav[channel][model.slot_prev2][w];
+    double(*r)[513] = model.r[channel];
+    for (int w = 0; w < 513 && form == PredictionForm::kAngles; ++w) {
+      double(*phi_sav)[513] = model.phi_sav[channel];
+      const double rp = 2.0 * r[model.slot_prev][w] - r[model.slot_prev2][w];
+      const double pp = 2.0 * phi_sav[model.slot_prev][w] - phi_sav[model.slot_prev2][w];
       const double rc = std::sqrt(energy[w]);
-      model.r[channel][model.slot_cur][w] = rc;
-      model.phi_sav[channel][model.slot_cur][w] = phi[w];
+      r[model.slot_cur][w] = rc;
+      phi_sav[model.slot_cur][w] = phi[w];
       const double d = rc + std::fabs(rp);
       if (d != 0.0) {
         const double a = rc * std::cos(phi[w]) - rp * std::cos(pp);
         const double s = rc * std::sin(phi[w]) - rp * std::sin(pp);
         c[w] = std::sqrt(a * a + s * s) / d;
+      } else {
+        c[w] = 0.0;
+      }
+    }
+    for (int w = 0; w < 513 && form == PredictionForm::kPhasors; ++w) {
+      double(*ur)[513] = model.ur[channel];
+      double(*ui)[513] = model.ui[channel];
+      const double rp = 2.0 * r[model.slot_prev][w] - r[model.slot_prev2][w];
+      const double u1r = ur[model.slot_prev][w];
+      const double u1i = ui[model.slot_prev][w];
+      const double u2r = ur[model.slot_prev2][w];
+      const double u2i = ui[model.slot_prev2][w];
+      const double rc = std::sqrt(energy[w]);
+      double a;
+      double b;
+      if (phase_zero[w]) {
+        a = rc;
+        b = 0.0;
+      } else {
+        a = wsamp_r[w];
+        b = wsamp_i[w];
+      }
+      r[model.slot_cur][w] = rc;
+      if (rc == 0.0) {
+        ur[model.slot_cur][w] = 1.0;
+        ui[model.slot_cur][w] = 0.0;
+      } else {
+        ur[model.slot_cur][w] = a / rc;
+        ui[model.slot_cur][w] = b / rc;
+      }
+      const double d = rc + std::fabs(rp);
+      if (d != 0.0) {
+        const double s_r = u1r * u1r - u1i * u1i;
+        const double s_i = (2.0 * u1r) * u1i;
+        const double p_r = s_r * u2r + s_i * u2i;
+        const double p_i = s_i * u2r - s_r * u2i;
+        const double x = a - rp * p_r;
+        const double y = b - rp * p_i;
+        c[w] = std::sqrt(x * x + y * y) / d;
       } else {
         c[w] = 0.0;
       }
@@ -268,6 +325,9 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
   for (int w = 0; w < 513; ++w) {
     model.energy[w] = energy[w];
     model.phi[w] = phi[w];
+    model.phase_zero[w] = phase_zero[w] != 0;
+    model.re[w] = wsamp_r[w];
+    model.im[w] = wsamp_i[w];
     model.c[w] = c[w];
     model.fthr[w] = fthr[w];
   }

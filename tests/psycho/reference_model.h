@@ -10,17 +10,26 @@
 
 namespace quillfen {
 
-// The tables as described, step by step, into the members that the model defines (absthr_table
-// to rnorm); the members derived for speed are left zero. sampling_hz rounds to 44100.
-void ReferenceSetup(double sampling_hz, PsychoTables& t);
+// The tables as described, step by step, into the members that the model defines (absthrTable
+// to rnorm); the members derived for speed are left zero. samplingFrequencyHz rounds to 44100.
+void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t);
 
 // The transform as described: rotation recurrence in the offset loop, groups inside, fused last
-// stage, bit reversal by the reversed counter. n = 1024 or 256.
-void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, int n);
+// stage, bit reversal by the reversed counter. Gives both forms of the phase: the angle phi
+// (atan2, 0 where the floor applied or the energy is 0) and the flag phase_zero of the same
+// lines. n = 1024 or 256.
+void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n);
+
+// The two forms of the prediction: from the angles of the last two blocks with sin and cos, or
+// from their unit phasors with + - * / and square roots only.
+enum class PredictionForm { kAngles, kPhasors };
 
 struct ReferenceModel {
+  ReferenceModel();
   double r[2][2][513] = {};
-  double phi_sav[2][2][513] = {};
+  double phi_sav[2][2][513] = {};  // the angles' history
+  double ur[2][2][513];            // the phasors' history, (1, 0) when cleared
+  double ui[2][2][513] = {};
   int slot_cur = 0;
   int slot_prev = 1;
   int slot_prev2 = 0;
@@ -29,6 +38,9 @@ struct ReferenceModel {
   // that a test can compare what the ratios may hide: a clamped cb masks any error in c.
   double energy[513] = {};
   double phi[513] = {};
+  bool phase_zero[513] = {};
+  double re[513] = {};
+  double im[513] = {};
   double c[513] = {};
   double fthr[513] = {};
   double grouped_e[63] = {};
@@ -41,7 +53,8 @@ struct ReferenceModel {
 
 // One analysis call over 1152 new samples, working arrays allocated per call.
 void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
-                      std::int16_t* psy_samples, int channel, double ratios[32]);
+                      std::int16_t* psy_samples, int channel, double ratios[32],
+                      PredictionForm form);
 
 }  // namespace quillfen
 

@@ -92,8 +92,9 @@ std::vector<std::int16_t> GenerateSignal(SignalKind kind, int rateHz, std::int64
         break;
       }
     }
-    out[2 * n] = ToPcm(l);
-    out[2 * n + 1] = ToPcm(r);
+    const auto pair = 2 * static_cast<std::size_t>(n);
+    out[pair] = ToPcm(l);
+    out[pair + 1] = ToPcm(r);
   }
   return out;
 }

@@ -37,18 +37,18 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
 
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   Sleep(700);
-  ASSERT_EQ(chain.Command(3, 1, 0), S_OK);
-  ASSERT_EQ(chain.Command(1, reinterpret_cast<LONG_PTR>(wavPath.data()),
+  ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
+  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(wavPath.data()),
                           reinterpret_cast<LONG_PTR>(&wavStart)),
             S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(1, 0, 0), S_OK);  // returns after its 2 s wait
-  ASSERT_EQ(chain.Command(3, 0, 0), S_OK);
-  ASSERT_EQ(chain.Command(1, reinterpret_cast<LONG_PTR>(mpaPath.data()),
+  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);  // returns after its 2 s wait
+  ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 0, 0), S_OK);
+  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(mpaPath.data()),
                           reinterpret_cast<LONG_PTR>(&mpaStart)),
             S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(1, 0, 0), S_OK);
+  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
   ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
 

@@ -43,14 +43,17 @@ TEST_P(PassThroughTest, EveryBufferReachesTheGrabberUnchanged) {
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> path = folder.PathBuffer("capture.mp2");
   if (c.capture != Capture::kNone) {
-    ASSERT_EQ(chain.Command(3, c.capture == Capture::kMpeg ? 0 : 1, 0), S_OK);
-    ASSERT_EQ(chain.Command(1, reinterpret_cast<LONG_PTR>(path.data()), 0), S_OK);
+    ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, c.capture == Capture::kMpeg ? 0 : 1, 0),
+              S_OK);
+    ASSERT_EQ(
+        chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0),
+        S_OK);
   }
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
   if (c.capture != Capture::kNone) {
-    ASSERT_EQ(chain.Command(1, 0, 0), S_OK);
+    ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
   }
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");

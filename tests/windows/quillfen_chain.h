@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "filter/control_command.h"
 #include "platform/platform.h"
 #include "tests/windows/com_ref.h"
 #include "tests/windows/grabbed_buffers.h"
@@ -40,8 +41,8 @@ class QuillfenChain {
   std::string Progress() const;
 
   // IMediaEventSink::Notify of the filter: the host's control channel.
-  HRESULT Command(long code, LONG_PTR param1, LONG_PTR param2) {
-    return control_->Notify(code, param1, param2);
+  HRESULT Command(ControlCommand command, LONG_PTR param1, LONG_PTR param2) {
+    return control_->Notify(EventCode(command), param1, param2);
   }
 
  private:
