@@ -57,8 +57,50 @@ if [ "$failures" -ne 0 ]; then
   exit 1
 fi
 
-step windows-tests wine "$build_win/bin/quillfen-wine-tests.exe"
+tests_exe=$build_win/bin/quillfen-wine-tests.exe
+module_win=$(wine winepath -w "$build_win/bin/QUILLFEN.ax" 2>/dev/null </dev/null | tr -d '\r')
+clsid='{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}'
+key="HKCR\\CLSID\\$clsid"
+
+# reg_value FILE NAME: the data of value NAME ("(Default)" for the default) in the output of
+# "reg query" kept in FILE.
+reg_value() {
+  tr -d '\r' <"$1" | awk -v name="$2" '$1 == name && $2 ~ /^REG_/ {
+    sub(/^[ \t]*[^ \t]+[ \t]+REG_[A-Z_]+[ \t]+/, ""); print; exit }'
+}
+
+# The COM server keys that registration writes, read back with the platform's own reg.
+check_registered() {
+  local out=$logs/reg-query.txt
+  wine reg query "$key" >"$out" 2>&1
+  wine reg query "$key\\InprocServer32" >>"$out" 2>&1
+  cat "$out"
+  local name server model
+  name=$(reg_value "$out" "(Default)")
+  server=$(sed -n '/InprocServer32/,$p' "$out" | reg_value /dev/stdin "(Default)")
+  model=$(reg_value "$out" ThreadingModel)
+  echo "name=[$name] server=[$server] model=[$model] module=[$module_win]"
+  [ "$name" = "DVD Quillfen" ] && [ "${server,,}" = "${module_win,,}" ] && [ "$model" = "Both" ]
+}
+
+# After unregistration the filter's key is gone.
+check_unregistered() {
+  local out=$logs/reg-query-after-unregister.txt
+  local rc=0
+  wine reg query "$key" >"$out" 2>&1 || rc=$?
+  cat "$out"
+  [ "$rc" -ne 0 ]
+}
+
+step register wine regsvr32 /s "$module_win"
+step registry-keys check_registered
+step windows-tests env QUILLFEN_REGISTERED=1 wine "$tests_exe"
 grep -E '^\[==========\] .* ran|^\[  PASSED  \]' "$logs/windows-tests.log" | sed 's/^/    /' || true
+step unregister wine regsvr32 /s /u "$module_win"
+step unregister-again wine regsvr32 /s /u "$module_win"
+step registry-keys-removed check_unregistered
+step unregistered-tests env QUILLFEN_REGISTERED=0 wine "$tests_exe" \
+  --gtest_filter='UnregisteredModuleTest.*:ModuleLifetimeTest.*'
 
 if [ "$failures" -ne 0 ]; then
   echo "wine: $failures step(s) failed; logs in $logs"
