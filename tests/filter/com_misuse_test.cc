@@ -288,12 +288,12 @@ TEST(WrongState, ControlCommandsWhileStoppedAndUnknownCodes) {
 // A graph that streams while the control thread starts and stops captures, the graph's thread
 // pauses and stops, and the last reference goes while a buffer may be inside the filter.
 TEST(Streaming, ReleaseWhileStreamingAndCommandsDuringStop) {
-  NoSleep noSleep;
   ScratchDir dir;
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   for (int round = 0; round < 3; ++round) {
     WithinSeconds(30, [&] {
-      auto graph = std::make_unique<FilterGraph>(SourceConfig(StereoTone(48000 * 2)));
+      auto graph = std::make_unique<FilterGraph>(SourceConfig(StereoTone(48000 * 2)), true, "",
+                                                 RecordingSinkConfig{}, [](DWORD) {});
       ASSERT_EQ(graph->driver().Run(), S_OK);
       std::vector<char> path = PathBuffer(dir.File("release" + std::to_string(round) + ".wav"));
       graph->filter().Command(ControlCommand::kSetAudioMode, 1);
