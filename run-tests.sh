@@ -54,6 +54,7 @@ preset_run tsan
 step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
+tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax
 
 echo
 echo "All tests passed: release, asan-ubsan and tsan; the Windows build is complete."

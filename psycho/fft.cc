@@ -1,71 +1,42 @@
 #include "psycho/fft.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "psycho/generated_tables.h"
+
 namespace quillfen {
 
 namespace {
-
-// The model has always taken pi as this 15-digit decimal; the rotations depend on it.
-constexpr double kFftPi = 3.14159265358979;
-
-// `fft_rotation`: the unit rotation of each stage, cos(theta) and -sin(theta). Entries 0 to 9
-// serve N = 1024 (theta = pi / 2^(9 - k), the rotation by 2 pi / (1024 >> k)), entries 10 to 17
-// serve N = 256 (theta = pi / 2^(7 - k)).
-constexpr int kRotationEntries = 18;
-constexpr int kSmallSetStart = 10;
-
-struct FftRotation {
-  double cos_theta[kRotationEntries];
-  double neg_sin_theta[kRotationEntries];
-};
 
 // Everything one size needs, fixed once per process: the rotation factor of every offset of
 // every stage, produced by the same recurrence the transform has always run (so each factor has
 // the bits it would have had inside the loop), and the bit-reversal permutation.
 struct FftPlan {
   int n = 0;
-  int m = 0;                  // log2 n
-  int stage_offset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};   // the stages use n - 2 entries
+  int m = 0;                 // log2 n
+  int stageOffset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
+  double wr[kFftSize] = {};  // the stages use n - 2 entries
   double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
 
 struct FftTables {
-  FftRotation rotation;
-  FftPlan plan_large;
-  FftPlan plan_small;
+  FftPlan planLarge;
+  FftPlan planSmall;
 };
 
-FftRotation MakeRotation() {
-  FftRotation rot{};
-  for (int k = 0; k < kSmallSetStart; ++k) {
-    const double theta = kFftPi / static_cast<double>(1 << (9 - k));
-    rot.cos_theta[k] = std::cos(theta);
-    rot.neg_sin_theta[k] = -std::sin(theta);
-  }
-  for (int k = 0; k < kRotationEntries - kSmallSetStart; ++k) {
-    const double theta = kFftPi / static_cast<double>(1 << (7 - k));
-    rot.cos_theta[kSmallSetStart + k] = std::cos(theta);
-    rot.neg_sin_theta[kSmallSetStart + k] = -std::sin(theta);
-  }
-  return rot;
-}
-
-void MakePlan(const FftRotation& rot, int n, int m, int first_entry, FftPlan& plan) {
+void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
   plan.n = n;
   plan.m = m;
   int offset = 0;
   for (int k = 0; k < m - 1; ++k) {
     const int h = (n >> k) / 2;
-    const double cs = rot.cos_theta[first_entry + k];
-    const double sn = rot.neg_sin_theta[first_entry + k];
-    plan.stage_offset[k] = offset;
+    const double cs = kFftRotationCos[firstEntry + k];
+    const double sn = kFftRotationNegSin[firstEntry + k];
+    plan.stageOffset[k] = offset;
     double wr = 1.0;
     double wi = 0.0;
     for (int j = 0; j < h; ++j) {
@@ -87,9 +58,8 @@ void MakePlan(const FftRotation& rot, int n, int m, int first_entry, FftPlan& pl
 
 FftTables MakeTables() {
   FftTables t{};
-  t.rotation = MakeRotation();
-  MakePlan(t.rotation, kFftSize, 10, 0, t.plan_large);
-  MakePlan(t.rotation, kFftSizeSmall, 8, kSmallSetStart, t.plan_small);
+  MakePlan(kFftSize, 10, 0, t.planLarge);
+  MakePlan(kFftSizeSmall, 8, kFftRotationSmallStart, t.planSmall);
   return t;
 }
 
@@ -141,10 +111,10 @@ void DoubleStage(const FftPlan& plan, int k, double* re, double* im) {
   const int a = n >> k;
   const int h = a / 2;
   const int q = h / 2;
-  const double* w1r = plan.wr + plan.stage_offset[k];
-  const double* w1i = plan.wi + plan.stage_offset[k];
-  const double* w2r = plan.wr + plan.stage_offset[k + 1];
-  const double* w2i = plan.wi + plan.stage_offset[k + 1];
+  const double* w1r = plan.wr + plan.stageOffset[k];
+  const double* w1i = plan.wi + plan.stageOffset[k];
+  const double* w2r = plan.wr + plan.stageOffset[k + 1];
+  const double* w2i = plan.wi + plan.stageOffset[k + 1];
   for (int g = 0; g < n; g += a) {
     double* r0 = re + g;
     double* i0 = im + g;
@@ -191,8 +161,8 @@ struct FinalGroup {
 };
 
 inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const double* im, int g) {
-  const double* wr = plan.wr + plan.stage_offset[plan.m - 2];
-  const double* wi = plan.wi + plan.stage_offset[plan.m - 2];
+  const double* wr = plan.wr + plan.stageOffset[plan.m - 2];
+  const double* wi = plan.wi + plan.stageOffset[plan.m - 2];
   double xr0 = re[g], xi0 = im[g], xr1 = re[g + 1], xi1 = im[g + 1];
   double xr2 = re[g + 2], xi2 = im[g + 2], xr3 = re[g + 3], xi3 = im[g + 3];
   Butterfly(xr0, xi0, xr2, xi2, wr[0], wi[0]);
@@ -226,7 +196,7 @@ bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int
     return false;
   }
   const FftTables& tables = Tables();
-  const FftPlan* plan = (n == kFftSize) ? &tables.plan_large : &tables.plan_small;
+  const FftPlan* plan = (n == kFftSize) ? &tables.planLarge : &tables.planSmall;
 
   EarlyStages(*plan, re, im);
 
@@ -260,7 +230,7 @@ bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int
 
 void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* lineIm,
                               double* energy, bool* phaseZero) {
-  const FftPlan& plan = Tables().plan_large;
+  const FftPlan& plan = Tables().planLarge;
   EarlyStages(plan, re, im);
 
   // The even positions of the last stage become lines 0 to 511; position 1 becomes line 512.

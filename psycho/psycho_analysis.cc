@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "psycho/fft.h"
+#include "psycho/generated_tables.h"
 #include "psycho/masking_level.h"
 #include "psycho/psycho_tables.h"
 
@@ -20,12 +21,11 @@ static_assert(kSubbandStride * (kSubbands - 1) + kSubbandLines == kPsyLines,
               "the subbands cover lines 0 to 512");
 
 // Moves the history on by one block, appends the block's new samples and windows the first 1024.
-void ShiftAndWindow(const PsychoTables& t, const std::int16_t* in, std::int16_t* psy,
-                    PsychoWorkspace& w) {
+void ShiftAndWindow(const std::int16_t* in, std::int16_t* psy, PsychoWorkspace& w) {
   std::memmove(psy, psy + kPsyBlockShift, kPsyHistoryKeep * sizeof(std::int16_t));
   std::memcpy(psy + kPsyHistoryKeep, in, kPsyBlockShift * sizeof(std::int16_t));
   for (int j = 0; j < kFftSize; ++j) {
-    w.wsamp_r[j] = t.window[j] * psy[j];
+    w.wsamp_r[j] = kModelWindow[j] * psy[j];
     w.wsamp_i[j] = 0.0;
   }
 }
@@ -141,7 +141,9 @@ void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
     } else {
       w.bc[i] = MaskingPowerRatio(cb, t.tmn[i], t.minSnr[i]);
     }
-    w.nb[i] = (t.rnorm[i] != 0.0 && t.numlines[i] != 0) ? w.ecb[i] * w.bc[i] / t.nbDivisor[i] : 0.0;
+    w.nb[i] = (kSpreadingRowSums[i] != 0.0 && t.numlines[i] != 0)
+                  ? w.ecb[i] * w.bc[i] / t.nbDivisor[i]
+                  : 0.0;
   }
 }
 
@@ -186,7 +188,7 @@ bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kSamplesP
   PsychoWorkspace& w = model.work;
 
   for (int b = 0; b < 2; ++b) {
-    ShiftAndWindow(t, samples + b * kPsyBlockShift, psy_samples, w);
+    ShiftAndWindow(samples + b * kPsyBlockShift, psy_samples, w);
     FftEnergyPhaseLowerLines(w.wsamp_r, w.wsamp_i, w.lineRe, w.lineIm, w.energy, w.phaseZero);
 
     if (model.slot_cur == 0) {

@@ -2,7 +2,7 @@
 // CreateInstance and LockServer, and DllCanUnloadNow over the objects that live.
 #include <gtest/gtest.h>
 
-#include "module_library.h"
+#include "tests/module/module_library.h"
 
 namespace quillfen::module_test {
 namespace {
@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassObjectCase{"OtherInterface", &CLSID_QuillfenFilter, &IID_IBaseFilter, E_NOINTERFACE},
         // The interface is looked at first.
         ClassObjectCase{"OtherClassAndInterface", &kOtherClass, &IID_IBaseFilter, E_NOINTERFACE}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ClassObject, NullOutPointerIsRefused) {
   ModuleLibrary module;
