@@ -12,7 +12,6 @@ option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
 # list only shrinks.
 set(QUILLFEN_STRICT_WARNINGS_PENDING
   qf_encoder
-  capture_test
   encoder_test
   filter_test
   psycho_test
