@@ -13,7 +13,6 @@ option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
 set(QUILLFEN_STRICT_WARNINGS_PENDING
   qf_encoder
   encoder_test
-  filter_test
   psycho_test
   psycho_stream_test
   tools_test
