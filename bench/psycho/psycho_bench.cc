@@ -167,9 +167,10 @@ BENCHMARK(BM_AnalysisStage)
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::vector<std::int16_t>& music = MusicLike();
-  std::vector<double> block(n), re(n), im(n), energy(n);
+  const auto size = static_cast<std::size_t>(n);
+  std::vector<double> block(size), re(size), im(size), energy(size);
   bool phase_zero[kFftSize];
-  for (int i = 0; i < n; ++i) block[i] = music[i];
+  for (std::size_t i = 0; i < size; ++i) block[i] = music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
@@ -189,7 +190,7 @@ void BM_FftEnergyPhaseLowerLines(benchmark::State& state) {
   std::vector<double> block(kFftSize), re(kFftSize), im(kFftSize);
   std::vector<double> line_re(kPsyLines), line_im(kPsyLines), energy(kPsyLines);
   bool phase_zero[kPsyLines];
-  for (int i = 0; i < kFftSize; ++i) block[i] = silence ? 0.0 : music[i];
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = silence ? 0.0 : music[i];
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);

@@ -125,7 +125,7 @@ bool WriteSpreading(const std::string& dir) {
       const double y = x + 0.474;
       const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
       const double weight = (v <= -100.0) ? 0.0 : std::exp(0.2302585093 * (v + t));
-      s[i * kPsyPartitionCount + j] = weight;
+      s[static_cast<std::size_t>(i * kPsyPartitionCount + j)] = weight;
       sum += weight;
     }
     rnorm[i] = sum;
