@@ -1,62 +1,41 @@
-// The control channel: Notify commands 1 (start/stop), 2 (bit rate) and 3 (AudioMode).
+// The control calls: start or stop, bit rate, AudioMode.
+#include <mutex>
+
 #include "capture/capture_front_end.h"
 
 namespace quillfen {
 
-namespace {
-
-// Holds a critical section for one scope.
-class SectionLock {
- public:
-  explicit SectionLock(CRITICAL_SECTION* section) : section_(section) {
-    EnterCriticalSection(section_);
-  }
-  ~SectionLock() { LeaveCriticalSection(section_); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-
- private:
-  CRITICAL_SECTION* section_;
-};
-
-// How long a stop waits after lowering the flag before it finishes the file.
-constexpr DWORD kStopGraceMilliseconds = 2000;
-
-}  // namespace
-
-HRESULT CaptureFrontEnd::Notify(long eventCode, LONG_PTR eventParam1, LONG_PTR eventParam2) {
-  SectionLock control(&controlLock_);
-  switch (eventCode) {
-    case 1:
-      if (captureFlag_.load() != 1) {
-        return StartCapture(reinterpret_cast<char*>(eventParam1),
-                            reinterpret_cast<std::int64_t*>(eventParam2));
-      }
-      return StopCapture();
-    case 2: {
-      OutputBitrate_ = static_cast<LONG>(eventParam2);
-      // A host that passes no variable still gets its bit rate set; nothing is written.
-      auto* target = reinterpret_cast<void**>(eventParam1);
-      if (target != nullptr) *target = &videoClock_;
-      log_.Printf("\nPass VideoClock:%p OutputBitrate:%d\n", static_cast<void*>(&videoClock_),
-                  static_cast<int>(OutputBitrate_));
-      return S_OK;
-    }
-    case 3:
-      AudioMode_ = static_cast<LONG>(eventParam1);
-      log_.Printf("\nAudioMode:%d\n", static_cast<int>(AudioMode_));
-      return S_OK;
-    default:
-      return S_OK;
+void CaptureFrontEnd::StartOrStop(char* path, std::int64_t* startTimeOut,
+                                  BuffersInFlight inFlight) {
+  std::lock_guard<std::mutex> control(controlLock_);
+  if (captureFlag() != 1) {
+    StartCapture(path, startTimeOut);
+  } else {
+    StopCapture(inFlight);
   }
 }
 
-HRESULT CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
+void CaptureFrontEnd::SetBitrate(LONG bitrateIndex, void** videoClockOut) {
+  std::lock_guard<std::mutex> control(controlLock_);
+  OutputBitrate_ = bitrateIndex;
+  // A host that passes no variable still gets its bit rate set; nothing is written.
+  if (videoClockOut != nullptr) *videoClockOut = &shared_.videoClock;
+  log_.Printf("\nPass VideoClock:%p OutputBitrate:%d\n", static_cast<void*>(&shared_.videoClock),
+              static_cast<int>(OutputBitrate_));
+}
+
+void CaptureFrontEnd::SetAudioMode(LONG audioMode) {
+  std::lock_guard<std::mutex> control(controlLock_);
+  AudioMode_ = audioMode;
+  log_.Printf("\nAudioMode:%d\n", static_cast<int>(AudioMode_));
+}
+
+void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
   log_.Write("\n## Start capturing \n\n");
   if (path == nullptr) path = defaultPath_;
   {
     // No buffer is in the capture while the flag is down; the lock keeps it so for certain.
-    SectionLock file(&fileLock_);
+    std::lock_guard<std::mutex> file(fileLock_);
     const LONG mode = AudioMode_;
     int opened;
     if (mode == kCaptureMpeg) {
@@ -64,30 +43,24 @@ HRESULT CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress
     } else {
       opened = wav_.OpenWavCapture(path, mode == kCaptureWav48 ? 48000u : 44100u);
     }
-    if (opened != 0) return S_OK;  // the open has logged why; the capture stays Idle
+    if (opened != 0) return;  // the open has logged why; the capture stays Idle
+    ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;
     startTimeTarget_ = startTimeAddress;
   }
-  SectionLock clock(clock_.clockLock);
-  captureFlag_.store(1);
-  videoClock_.videoTime.store(0);
-  videoClock_.lastVideoTime.store(0);
-  *clock_.privateTime -= kCaptureStartClockShift;
-  return S_OK;
+  clock_.BeginCapture();
 }
 
-HRESULT CaptureFrontEnd::StopCapture() {
-  captureFlag_.store(0);
-  // Lets a buffer that saw the raised flag complete its writes or its frame. The lock below is
-  // what guarantees it; the wait keeps the timing hosts are used to.
-  Sleep(kStopGraceMilliseconds);
+void CaptureFrontEnd::StopCapture(BuffersInFlight inFlight) {
+  // A buffer that takes the file lock after this rereads the flag and writes nothing.
+  shared_.captureFlag.store(0, std::memory_order_release);
+  if (inFlight == BuffersInFlight::kPossible) sleep_(kStopGraceMilliseconds);
   {
-    SectionLock file(&fileLock_);
+    std::lock_guard<std::mutex> file(fileLock_);
     FinishCaptureFile();
   }
   log_.Write("\n## Stop capturing \n\n");
-  return S_OK;
 }
 
 // ---- The MPEG stream ----------------------------------------------------------------------
@@ -98,7 +71,7 @@ int CaptureFrontEnd::OpenMpegStream(char* path) {
   return encoder_.OpenEncoder(path, static_cast<std::int32_t>(OutputBitrate_));
 }
 
-void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
   encoder_.EncodeFrame(frame);
 }
 

@@ -1,35 +1,32 @@
 // CaptureFrontEnd: the filter's capture control channel and its audio intake.
 //
-// The host drives captures through Notify (the filter's IMediaEventSink::Notify, a private
-// control channel):
-//   command 1  starts a capture while Idle (EventParam1: the output path, a writable
-//              zero-terminated 8-bit string or 0 for the default path; EventParam2: the address
-//              of a host int64 that receives the capture's first start time, or 0), and stops
-//              the running one while Capturing;
-//   command 2  sets the bit-rate index of the next MPEG capture (EventParam2) and stores the
-//              address of the VideoClockBlock in the pointer-sized host variable at EventParam1;
-//   command 3  sets AudioMode (EventParam1) for the next capture: 0 MPEG-1 Layer II at
-//              44.1 kHz (".mpa"), 1 WAV at 48 kHz, any other value WAV at 44.1 kHz.
-// Notify answers S_OK to every command, also when a start fails.
+// The host drives captures through the filter's control channel (filter/control_command.h),
+// whose three commands the filter turns into the calls StartOrStop, SetBitrate and
+// SetAudioMode.
 //
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
 // gathered into 1152-sample frames that are appended (44.1 kHz WAV) or encoded (MPEG).
 //
-// Threads: Notify runs on the host's control thread and is serialised with itself; Transform
+// Threads: the control calls run on the host's control thread and are serialised with each
+// other; Transform
 // runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
 // file under the same lock that Transform holds while it writes, so finishing never overlaps
-// a buffer. The clock (filter/) reads captureFlag and the VideoClockBlock under its clock lock.
+// a buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
+// reads them under its clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
+#include "capture/capture_clock.h"
 #include "capture/capture_state.h"
+#include "capture/frame_assembly.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
+#include "capture/stop_wait.h"
 #include "capture/wav_file.h"
 #include "common/diagnostic_log.h"
 #include "common/named_buffer.h"
@@ -40,31 +37,49 @@ namespace quillfen {
 
 class CaptureFrontEnd : private FrameSink {
  public:
-  // `log` and the clock fields behind `clock` must outlive the front end. `allocate` is how
-  // the encoder obtains its working buffers (tests pass one that fails).
-  CaptureFrontEnd(DiagnosticLog& log, CaptureClockLink clock,
+  // `log` and `clock` must outlive the front end. `sleep` spends a stop's wait; `allocate` is
+  // how the encoder obtains its working buffers (tests pass one that fails).
+  CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep = SleepOnCallingThread,
                   NamedBufferAllocator allocate = AllocateNamedBuffer);
   // A capture still running is finished (its file completed and closed), without the wait.
   ~CaptureFrontEnd();
   CaptureFrontEnd(const CaptureFrontEnd&) = delete;
   CaptureFrontEnd& operator=(const CaptureFrontEnd&) = delete;
 
-  // The control channel. Always S_OK.
-  HRESULT Notify(long eventCode, LONG_PTR eventParam1, LONG_PTR eventParam2);
+  // Command 1. While Idle starts a capture in the current AudioMode: `path` is the output
+  // path, a writable zero-terminated 8-bit string whose extension the open rewrites in place
+  // (common/output_path.h), or nullptr for the default path; `startTimeOut` receives the start
+  // time of the capture's first accepted buffer, or is nullptr. When the file cannot be
+  // created the open logs why and the capture stays Idle. While Capturing stops the capture and
+  // finishes its file, after the wait of capture/stop_wait.h unless `inFlight` says that no
+  // buffer can be inside the intake; neither path nor start time is read.
+  void StartOrStop(char* path, std::int64_t* startTimeOut,
+                   BuffersInFlight inFlight = BuffersInFlight::kPossible);
+
+  // Command 2: the bit-rate index of the next MPEG capture (not checked here: the open refuses
+  // an index outside 1 to 14). When `videoClockOut` is not null it receives the address of the
+  // VideoClockBlock. Logs "\nPass VideoClock:%p OutputBitrate:%d\n".
+  void SetBitrate(LONG bitrateIndex, void** videoClockOut);
+
+  // Command 3: the AudioMode of the next capture (CaptureMode; any value other than 0 and 1 is
+  // WAV at 44.1 kHz). A capture already running keeps its mode. Logs "\nAudioMode:%d\n".
+  void SetAudioMode(LONG audioMode);
 
   // The intake of one buffer. Always S_OK; the buffer is never changed.
   HRESULT Transform(const MediaBufferView& buffer);
 
   // 1 while a capture runs, else 0.
-  LONG captureFlag() const { return captureFlag_.load(); }
+  LONG captureFlag() const { return shared_.captureFlag.load(std::memory_order_acquire); }
   // The block shared with the host; the clock consumes videoTime and writes lastVideoTime.
-  VideoClockBlock& videoClock() { return videoClock_; }
+  VideoClockBlock& videoClock() { return shared_.videoClock; }
+  const VideoClockBlock& videoClock() const { return shared_.videoClock; }
 
   // Settings as the control channel last set them.
   LONG audioMode() const { return AudioMode_; }
   LONG outputBitrate() const { return OutputBitrate_; }
 
   // Intake state, for tests and diagnostics.
+  const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
   std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
@@ -80,38 +95,39 @@ class CaptureFrontEnd : private FrameSink {
   }
 
  private:
-  HRESULT StartCapture(char* path, std::int64_t* startTimeAddress);
-  HRESULT StopCapture();
+  void StartCapture(char* path, std::int64_t* startTimeAddress);
+  void StopCapture(BuffersInFlight inFlight);
   // The MPEG stream of a capture in AudioMode 0: opened at the start at the current
   // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
   // intake, closed at the stop.
   int OpenMpegStream(char* path);
-  void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+  void EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]);
   void CloseMpegStream();
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
 
   DiagnosticLog& log_;
-  CaptureClockLink clock_;
+  CaptureClock& clock_;
+  CaptureClockState& shared_;  // the clock's
+  const StopSleeper sleep_;
 
-  // Serialises the control channel.
-  CRITICAL_SECTION controlLock_;
-  // Held by Transform while it writes into the capture, and by the stop while it finishes the
-  // file.
-  CRITICAL_SECTION fileLock_;
+  // Serialises the control calls. Taken before fileLock_ when both are held.
+  std::mutex controlLock_;
+  // Held by Transform while it writes into the capture, and by the start and the stop while
+  // they open or finish the file.
+  std::mutex fileLock_;
 
-  std::atomic<LONG> captureFlag_{0};
   LONG AudioMode_ = kCaptureMpeg;
   LONG OutputBitrate_ = kDefaultBitrateIndex;
   // The mode of the running capture, latched at its start: a command 3 during a capture only
   // affects the next one.
   LONG activeMode_ = kCaptureMpeg;
   std::int64_t* startTimeTarget_ = nullptr;
-  VideoClockBlock videoClock_;
   char defaultPath_[kDefaultPathCapacity];
 
+  ResamplerState resampler_;
   FrameAssembly assembly_;
   WavCaptureFile wav_;
   // Lives as long as the front end, so its filterbank and model histories carry from one

@@ -135,18 +135,21 @@ HRESULT STDMETHODCALLTYPE CMemAllocator::ReleaseBuffer(IMediaSample* pBuffer) {
 }
 
 bool CMemAllocator::AllocateBuffers() {
-  const long align = properties_.cbAlign;
-  long stride = properties_.cbPrefix + properties_.cbBuffer;
+  // SetProperties has checked every field for its range and the whole set for its size.
+  const auto align = static_cast<std::size_t>(properties_.cbAlign);
+  const auto count = static_cast<std::size_t>(properties_.cBuffers);
+  const auto prefix = static_cast<std::size_t>(properties_.cbPrefix);
+  std::size_t stride = prefix + static_cast<std::size_t>(properties_.cbBuffer);
   stride = (stride + align - 1) / align * align;
   try {
-    memory_.assign(static_cast<std::size_t>(stride) * properties_.cBuffers + align, 0);
+    memory_.assign(stride * count + align, 0);
     BYTE* base = memory_.data();
     const auto misalignment = reinterpret_cast<std::uintptr_t>(base) % align;
     if (misalignment != 0) base += align - misalignment;
-    samples_.reserve(properties_.cBuffers);
-    free_.reserve(properties_.cBuffers);
-    for (long i = 0; i < properties_.cBuffers; ++i) {
-      BYTE* buffer = base + static_cast<std::size_t>(stride) * i + properties_.cbPrefix;
+    samples_.reserve(count);
+    free_.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      BYTE* buffer = base + stride * i + prefix;
       samples_.push_back(std::make_unique<CMediaSample>(this, buffer, properties_.cbBuffer));
       free_.push_back(samples_.back().get());
     }

@@ -51,8 +51,8 @@ class CMemAllocator final : public CUnknown, public IMemAllocator {
   HANDLE freed_;  // semaphore: one count per waiter woken
   ALLOCATOR_PROPERTIES properties_{0, 0, 0, 0};
   bool committed_ = false;
-  long outstanding_ = 0;
-  long waiters_ = 0;
+  LONG outstanding_ = 0;  // samples handed out and not yet back
+  LONG waiters_ = 0;      // GetBuffer calls waiting on freed_
   std::vector<BYTE> memory_;
   std::vector<std::unique_ptr<CMediaSample>> samples_;
   std::vector<CMediaSample*> free_;

@@ -2,11 +2,18 @@
 
 #include <algorithm>
 
+#include "encoder/frame_header.h"
+
 namespace quillfen {
 
 namespace {
 
 constexpr double kNoCandidate = 999999.0;
+
+// The cheapest step there is: 12 granules, each one bit longer. In every Layer II table a
+// granule's bits (grouping x bits) grow with the allocation index, by at least one, and a first
+// step costs more still (at least 12 x 5 bits of codes plus selection and scale factor).
+constexpr std::int32_t kSmallestStepBits = 12;
 
 // One (channel, subband) still in the running: its MNR and its place in the scan order of the
 // selection (subbands ascending, channels inside), which breaks ties.
@@ -35,7 +42,7 @@ struct PickedAfter {
 // closed, the first in scan order on a tie". Only the chosen entry changes in a pass, so the
 // open entries are kept in a heap ordered that way: the front is the entry a full scan would
 // find. Entries whose MNR is not below 999999 (or is NaN) can never be chosen and stay out.
-void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
+void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                   AllocationArray& allocation, std::int32_t& availableBits,
                   const FrameConfig& config) {
   const std::int32_t limit = config.subbandLimit;
@@ -51,16 +58,27 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
       allocation[c][s] = 0;
-      const double mnr = kSnrTable[0] - mask_ratio[c][s];
+      const double mnr = kSnrTable[0] - maskRatio[c][s];
       if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
     }
   }
   std::make_heap(heap, heap + size, PickedAfter{});
   std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
-  while (size > 0) {
-    std::pop_heap(heap, heap + size, PickedAfter{});
-    const Candidate picked = heap[--size];
+  // An entry whose step was taken usually stays the lowest for a few steps more: while it
+  // would still be picked before the front of the heap, it is offered its next step at once,
+  // without the trip through the heap. The picks are the same as with a full scan each time.
+  bool holding = false;
+  Candidate picked{};
+  while (size > 0 || holding) {
+    // No step of any entry costs less than kSmallestStepBits, so once fewer bits are left,
+    // every entry still open would only be closed: nothing more can change.
+    if (available - committed < kSmallestStepBits) break;
+    if (!holding) {
+      std::pop_heap(heap, heap + size, PickedAfter{});
+      picked = heap[--size];
+    }
+    holding = false;
     const std::int32_t s = picked.order / channels;
     const std::int32_t c = picked.order % channels;
     const std::int32_t k = allocation[c][s];
@@ -69,7 +87,7 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
     std::int32_t cost = 12 * next.grouping * next.bits;
     if (k == 0) {
       // First step: two bits of selection code and six per transmitted scale factor.
-      cost += 2 + 6 * kScaleFactorsPerSelection[scale_select[c][s]];
+      cost += 2 + 6 * kScaleFactorsPerSelection[scaleSelect[c][s]];
     } else {
       cost -= 12 * current.grouping * current.bits;
     }
@@ -77,11 +95,17 @@ void AllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scal
 
     allocation[c][s] = k + 1;
     committed += cost;
-    const double mnr = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
+    const double mnr = kSnrTable[next.quantClass + 1] - maskRatio[c][s];
     const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
     if (!atTop && mnr < kNoCandidate) {
-      heap[size++] = {mnr, picked.order};
-      std::push_heap(heap, heap + size, PickedAfter{});
+      const Candidate again{mnr, picked.order};
+      if (size == 0 || PickedBefore(again, heap[0])) {
+        picked = again;
+        holding = true;
+      } else {
+        heap[size++] = again;
+        std::push_heap(heap, heap + size, PickedAfter{});
+      }
     }
   }
 

@@ -1,7 +1,7 @@
 // Bit rates and sampling frequencies of MPEG-1 Audio Layer II.
 //
 // Origin: ISO/IEC 11172-3, 2.4.2.3 (bitrate_index, Layer II column; sampling_frequency).
-#include "encoder/encoder_config.h"
+#include "encoder/bitrate_tables.h"
 
 namespace quillfen {
 

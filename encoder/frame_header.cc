@@ -1,5 +1,7 @@
 #include "encoder/frame_header.h"
 
+#include "encoder/frame_config.h"
+
 namespace quillfen {
 
 void WriteFrameHeader(const FrameConfig& config, BitstreamWriter& writer) {

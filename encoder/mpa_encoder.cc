@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "common/output_path.h"
+#include "encoder/bitrate_tables.h"
 #include "encoder/frame_header.h"
+#include "encoder/frame_slots.h"
 
 namespace quillfen {
 
@@ -27,10 +29,10 @@ void* MpaEncoder::Obtain(std::size_t size, const char* name) {
 
 void MpaEncoder::ReleaseWorkingBuffers() {
   MpaEncoderState& st = state_;
-  ReleaseNamedBuffer(st.sb_sample);
-  ReleaseNamedBuffer(st.Win_que);
+  ReleaseNamedBuffer(st.sbSample);
+  ReleaseNamedBuffer(st.winQue);
   ReleaseNamedBuffer(st.subband);
-  ReleaseNamedBuffer(st.win_buf);
+  ReleaseNamedBuffer(st.winBuf);
   ReleaseNamedBuffer(st.config.allocationTable);
   st.config.tableNumber = -1;
   ReleaseBitBuffer(st.writer);
@@ -60,22 +62,22 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   RewriteExtension(path, ".mpa");
   st.extraSlot = 0;
 
-  st.sb_sample = static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample"));
-  st.Win_que = static_cast<WindowedValues*>(Obtain(sizeof(WindowedValues), "Win_que"));
+  st.sbSample = static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample"));
+  st.winQue = static_cast<WindowedValues*>(Obtain(sizeof(WindowedValues), "Win_que"));
   st.subband = static_cast<SampleCodeArray*>(Obtain(sizeof(SampleCodeArray), "subband"));
-  st.win_buf =
+  st.winBuf =
       static_cast<const std::int16_t**>(Obtain(kChannels * sizeof(const std::int16_t*), "win_buf"));
-  if (st.sb_sample == nullptr || st.Win_que == nullptr || st.subband == nullptr ||
-      st.win_buf == nullptr) {
+  if (st.sbSample == nullptr || st.winQue == nullptr || st.subband == nullptr ||
+      st.winBuf == nullptr) {
     ReleaseWorkingBuffers();
     return -1;
   }
 
   std::memset(st.allocation, 0, sizeof st.allocation);
-  std::memset(st.scale_select, 0, sizeof st.scale_select);
-  std::memset(st.scale_index, 0, sizeof st.scale_index);
-  std::memset(st.mask_ratio, 0, sizeof st.mask_ratio);
-  std::memset(st.psy_samples, 0, sizeof st.psy_samples);
+  std::memset(st.scaleSelect, 0, sizeof st.scaleSelect);
+  std::memset(st.scaleIndex, 0, sizeof st.scaleIndex);
+  std::memset(st.maskRatio, 0, sizeof st.maskRatio);
+  std::memset(st.psySamples, 0, sizeof st.psySamples);
 
   FrameHeaderInfo& h = st.header;
   h.layer = 2;
@@ -114,6 +116,7 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
     return -1;
   }
   st.writeFailureLogged = false;
+  st.notScaledFrames = 0;
 
   st.bitsPerSlot = kBitsPerSlot;
   st.samplesPerFrame = kSamplesPerFrame;
@@ -129,8 +132,8 @@ std::int32_t MpaEncoder::EncodeFrame(
     const std::int16_t (&frameSamples)[kChannels][kSamplesPerFrame]) {
   if (!isOpen()) return 0;
   MpaEncoderState& st = state_;
-  st.win_buf[0] = frameSamples[0];
-  st.win_buf[1] = frameSamples[1];
+  st.winBuf[0] = frameSamples[0];
+  st.winBuf[1] = frameSamples[1];
 
   if (st.slotFraction != 0.0) {
     if (st.slotLag > st.slotFraction - 1.0) {
@@ -145,37 +148,40 @@ std::int32_t MpaEncoder::EncodeFrame(
   }
   st.availableBits = (st.wholeSlots + st.extraSlot) * st.bitsPerSlot;
 
-  SubbandSamples& sb = *st.sb_sample;
-  WindowedValues& windowed = *st.Win_que;
+  SubbandSamples& sb = *st.sbSample;
+  WindowedValues& windowed = *st.winQue;
   for (int r = 0; r < kParts * kSamplesPerPart; ++r) {
     const int part = r / kSamplesPerPart;
     const int sample = r % kSamplesPerPart;
     for (int ch = 0; ch < kChannels; ++ch) {
-      WindowSubband(st.analysis, st.win_buf[ch], windowed[ch], ch);
+      WindowSubband(st.analysis, st.winBuf[ch], windowed[ch], ch);
       FilterSubband(windowed[ch], sb[ch][part][sample]);
     }
   }
 
-  ComputeScaleFactors(sb, st.scale_index, st.config.channelCount, st.config.subbandLimit);
+  ComputeScaleFactors(sb, st.scaleIndex, st.config.channelCount, st.config.subbandLimit);
 
   const double samplingFrequencyHz =
       kSamplingFrequencyKhz[st.header.samplingFrequencyIndex] * kHzPerKhz;
   for (int ch = 0; ch < kChannels; ++ch) {
     // The model refuses only a rate it has no tables for: then no frame can be coded.
-    if (!PsychoAnalyze(st.psycho, frameSamples[ch], st.psy_samples[ch], ch, st.psy_ratios,
+    if (!PsychoAnalyze(st.psycho, frameSamples[ch], st.psySamples[ch], ch, st.psyRatios,
                        samplingFrequencyHz)) {
       return BitsWritten(st.writer);
     }
-    std::memcpy(st.mask_ratio[ch], st.psy_ratios, sizeof st.psy_ratios);
+    std::memcpy(st.maskRatio[ch], st.psyRatios, sizeof st.psyRatios);
   }
 
-  SelectScaleFactorTransmission(st.scale_index, st.scale_select, st.config);
-  AllocateBits(st.mask_ratio, st.scale_select, st.allocation, st.availableBits, st.config);
+  SelectScaleFactorTransmission(st.scaleIndex, st.scaleSelect, st.config);
+  AllocateBits(st.maskRatio, st.scaleSelect, st.allocation, st.availableBits, st.config);
 
   WriteFrameHeader(st.config, st.writer);
   WriteAllocation(st.allocation, st.config, st.writer);
-  WriteScaleFactors(st.allocation, st.scale_select, st.scale_index, st.config, st.writer);
-  QuantizeSubbands(st.scale_index, sb, st.allocation, *st.subband, st.config);
+  WriteScaleFactors(st.allocation, st.scaleSelect, st.scaleIndex, st.config, st.writer);
+  if (QuantizeSubbands(st.scaleIndex, sb, st.allocation, *st.subband, st.config) ==
+      QuantizeStatus::kNotScaled) {
+    ++st.notScaledFrames;
+  }
   WriteSamples(*st.subband, st.allocation, st.config, st.writer);
   for (std::int32_t n = 0; n < st.availableBits; ++n) WriteBit(st.writer, 0);
 

@@ -23,7 +23,7 @@
 #include "common/named_buffer.h"
 #include "encoder/bit_allocation.h"
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"
@@ -46,18 +46,18 @@ struct MpaEncoderState {
   BitstreamWriter writer;
 
   // Working buffers, obtained by OpenEncoder and released by CloseEncoder.
-  SubbandSamples* sb_sample = nullptr;     // "sb_sample", 18432 bytes
-  WindowedValues* Win_que = nullptr;       // "Win_que", 8192 bytes
-  SampleCodeArray* subband = nullptr;      // "subband", 9216 bytes
-  const std::int16_t** win_buf = nullptr;  // "win_buf": each channel's read position
+  SubbandSamples* sbSample = nullptr;     // "sb_sample", 18432 bytes
+  WindowedValues* winQue = nullptr;       // "Win_que", 8192 bytes
+  SampleCodeArray* subband = nullptr;     // "subband", 9216 bytes
+  const std::int16_t** winBuf = nullptr;  // "win_buf": each channel's read position
 
   // Per-frame arrays, zeroed by OpenEncoder.
   AllocationArray allocation = {};
-  ScaleSelectArray scale_select = {};
-  ScaleIndexArray scale_index = {};
-  MaskRatioArray mask_ratio = {};
-  std::int16_t psy_samples[kChannels][kPsyHistoryLen] = {};
-  double psy_ratios[kPsySubbands] = {};  // the model's output block for one channel
+  ScaleSelectArray scaleSelect = {};
+  ScaleIndexArray scaleIndex = {};
+  MaskRatioArray maskRatio = {};
+  std::int16_t psySamples[kChannels][kPsyHistoryLen] = {};
+  double psyRatios[kPsySubbands] = {};  // the model's output block for one channel
 
   // Frame geometry.
   std::int32_t bitsPerSlot = 0;
@@ -73,6 +73,9 @@ struct MpaEncoderState {
   PsychoModelState psycho;
 
   bool writeFailureLogged = false;  // one message per capture
+  // Frames of this capture whose quantizer met a sample beyond its scale factor (it printed
+  // "Not scaled properly ..." for each); 0 unless something upstream of the quantizer is wrong.
+  std::int32_t notScaledFrames = 0;
 };
 
 class MpaEncoder {

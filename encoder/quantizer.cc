@@ -44,9 +44,9 @@ std::uint32_t QuantizeSample(double x, const AllocationEntry& entry) {
   return Quantizer(entry).Code(x);
 }
 
-void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& sb_sample,
-                      const AllocationArray& allocation, SampleCodeArray& subband,
-                      const FrameConfig& config) {
+QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
+                                const AllocationArray& allocation, SampleCodeArray& subband,
+                                const FrameConfig& config) {
   const AllocationTable& table = *config.allocationTable;
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
@@ -58,9 +58,9 @@ void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& 
       if (k == 0) continue;
       const Quantizer quantizer(table.entry[s][k]);
       for (int p = 0; p < kParts; ++p) {
-        const double scale = kScaleFactorTable[scale_index[c][p][s]];
+        const double scale = kScaleFactorTable[scaleIndex[c][p][s]];
         for (int j = 0; j < kSamplesPerPart; ++j) {
-          const double x = sb_sample[c][p][j][s] / scale;
+          const double x = sbSample[c][p][j][s] / scale;
           unscaled |= std::fabs(x) > 1.0;
           subband[c][p][j][s] = quantizer.Code(x);
         }
@@ -75,7 +75,7 @@ void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& 
         for (std::int32_t s = 0; s < limit; ++s) {
           for (std::int32_t c = 0; c < channels; ++c) {
             if (allocation[c][s] == 0) continue;
-            const double x = sb_sample[c][p][j][s] / kScaleFactorTable[scale_index[c][p][s]];
+            const double x = sbSample[c][p][j][s] / kScaleFactorTable[scaleIndex[c][p][s]];
             if (std::fabs(x) > 1.0) std::printf("Not scaled properly %d %d %d %d\n", c, p, j, s);
           }
         }
@@ -89,6 +89,7 @@ void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& 
       }
     }
   }
+  return unscaled ? QuantizeStatus::kNotScaled : QuantizeStatus::kScaled;
 }
 
 void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocation,

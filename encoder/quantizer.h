@@ -12,7 +12,7 @@
 #include <cstdint>
 
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/scale_factors.h"
 
 namespace quillfen {
@@ -35,15 +35,21 @@ using SampleCodeArray = std::uint32_t[kChannels][kParts][kSamplesPerPart][kSubba
 // spill into the next sample of the codeword.
 std::uint32_t QuantizeSample(double x, const AllocationEntry& entry);
 
+// What QuantizeSubbands found: every quantized sample within its scale factor, or at least
+// one beyond it (a part louder than the largest scale factor, which the filterbank cannot
+// produce: a fault upstream).
+enum class QuantizeStatus { kScaled, kNotScaled };
+
 // For parts 0..2, samples 0..11, subbands below config.subbandLimit and channels below
-// config.channelCount whose allocation is not 0: subband = the code of sb_sample divided by
-// kScaleFactorTable[scale_index]. A normalised magnitude above 1.0 prints "Not scaled properly
-// %d %d %d %d\n" (channel, part, sample, subband) on standard output and is still quantized.
-// Codes of entries with allocation 0 are left as they are; every code from the subband limit
-// up is set to 0. Requires a loaded allocation table.
-void QuantizeSubbands(const ScaleIndexArray& scale_index, const SubbandSamples& sb_sample,
-                      const AllocationArray& allocation, SampleCodeArray& subband,
-                      const FrameConfig& config);
+// config.channelCount whose allocation is not 0: subband = the code of sbSample divided by
+// kScaleFactorTable[scaleIndex]. A normalised magnitude above 1.0 prints "Not scaled properly
+// %d %d %d %d\n" (channel, part, sample, subband) on standard output, is still quantized, and
+// makes the result kNotScaled. Codes of entries with allocation 0 are left as they are; every
+// code from the subband limit up is set to 0. Requires a loaded allocation table.
+[[nodiscard]] QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex,
+                                              const SubbandSamples& sbSample,
+                                              const AllocationArray& allocation,
+                                              SampleCodeArray& subband, const FrameConfig& config);
 
 // Writes the codes of the entries with a nonzero allocation: for parts 0..2 and granules 0..3
 // (samples 3g to 3g + 2), subbands ascending, channels inner. Ungrouped quantizers write the

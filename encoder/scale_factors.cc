@@ -36,7 +36,7 @@ std::uint32_t ScaleIndexFor(double peak) {
 
 }  // namespace
 
-void ComputeScaleFactors(const SubbandSamples& sb_sample, ScaleIndexArray& scale_index,
+void ComputeScaleFactors(const SubbandSamples& sbSample, ScaleIndexArray& scaleIndex,
                          std::int32_t channelCount, std::int32_t subbandLimit) {
   for (std::int32_t c = 0; c < channelCount; ++c) {
     for (int p = 0; p < kParts; ++p) {
@@ -44,63 +44,63 @@ void ComputeScaleFactors(const SubbandSamples& sb_sample, ScaleIndexArray& scale
       double peak[kSubbands];
       for (int s = 0; s < kSubbands; ++s) peak[s] = 0.0;
       for (int j = 0; j < kSamplesPerPart; ++j) {
-        const double* const row = sb_sample[c][p][j];
+        const double* const row = sbSample[c][p][j];
         for (int s = 0; s < kSubbands; ++s) {
           const double magnitude = std::fabs(row[s]);
           peak[s] = magnitude > peak[s] ? magnitude : peak[s];
         }
       }
       for (std::int32_t s = 0; s < subbandLimit; ++s) {
-        scale_index[c][p][s] = ScaleIndexFor(peak[s]);
+        scaleIndex[c][p][s] = ScaleIndexFor(peak[s]);
       }
       for (std::int32_t s = subbandLimit; s < kSubbands; ++s) {
-        scale_index[c][p][s] = kUnusedScaleIndex;
+        scaleIndex[c][p][s] = kUnusedScaleIndex;
       }
     }
   }
 }
 
-void SelectScaleFactorTransmission(ScaleIndexArray& scale_index, ScaleSelectArray& scale_select,
+void SelectScaleFactorTransmission(ScaleIndexArray& scaleIndex, ScaleSelectArray& scaleSelect,
                                    const FrameConfig& config) {
   for (std::int32_t c = 0; c < config.channelCount; ++c) {
     for (std::int32_t s = 0; s < config.subbandLimit; ++s) {
-      std::uint32_t& i0 = scale_index[c][0][s];
-      std::uint32_t& i1 = scale_index[c][1][s];
-      std::uint32_t& i2 = scale_index[c][2][s];
+      std::uint32_t& i0 = scaleIndex[c][0][s];
+      std::uint32_t& i1 = scaleIndex[c][1][s];
+      std::uint32_t& i2 = scaleIndex[c][2][s];
       const auto d1 = static_cast<std::int32_t>(i0) - static_cast<std::int32_t>(i1);
       const auto d2 = static_cast<std::int32_t>(i1) - static_cast<std::int32_t>(i2);
       switch (kTransmissionPatternTable[5 * DifferenceClass(d1) + DifferenceClass(d2)]) {
         case 0x123:
-          scale_select[c][s] = 0;
+          scaleSelect[c][s] = 0;
           break;
         case 0x122:
           i2 = i1;
-          scale_select[c][s] = 3;
+          scaleSelect[c][s] = 3;
           break;
         case 0x133:
           i1 = i2;
-          scale_select[c][s] = 3;
+          scaleSelect[c][s] = 3;
           break;
         case 0x113:
           i1 = i0;
-          scale_select[c][s] = 1;
+          scaleSelect[c][s] = 1;
           break;
         case 0x111:
           i1 = i2 = i0;
-          scale_select[c][s] = 2;
+          scaleSelect[c][s] = 2;
           break;
         case 0x222:
           i0 = i2 = i1;
-          scale_select[c][s] = 2;
+          scaleSelect[c][s] = 2;
           break;
         case 0x333:
           i0 = i1 = i2;
-          scale_select[c][s] = 2;
+          scaleSelect[c][s] = 2;
           break;
         case 0x444: {
           const std::uint32_t smallest = i0 < i2 ? i0 : i2;
           i0 = i1 = i2 = smallest;
-          scale_select[c][s] = 2;
+          scaleSelect[c][s] = 2;
           break;
         }
       }
@@ -108,32 +108,33 @@ void SelectScaleFactorTransmission(ScaleIndexArray& scale_index, ScaleSelectArra
   }
 }
 
-void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scale_select,
-                       const ScaleIndexArray& scale_index, const FrameConfig& config,
+void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scaleSelect,
+                       const ScaleIndexArray& scaleIndex, const FrameConfig& config,
                        BitstreamWriter& writer) {
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
-      if (allocation[c][s] != 0) WriteBits(writer, scale_select[c][s], 2);
+      if (allocation[c][s] != 0)
+        WriteBits(writer, static_cast<std::uint32_t>(scaleSelect[c][s]), 2);
     }
   }
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
       if (allocation[c][s] == 0) continue;
-      switch (scale_select[c][s]) {
+      switch (scaleSelect[c][s]) {
         case 0:
-          WriteBits(writer, scale_index[c][0][s], 6);
-          WriteBits(writer, scale_index[c][1][s], 6);
-          WriteBits(writer, scale_index[c][2][s], 6);
+          WriteBits(writer, scaleIndex[c][0][s], 6);
+          WriteBits(writer, scaleIndex[c][1][s], 6);
+          WriteBits(writer, scaleIndex[c][2][s], 6);
           break;
         case 1:
         case 3:
-          WriteBits(writer, scale_index[c][0][s], 6);
-          WriteBits(writer, scale_index[c][2][s], 6);
+          WriteBits(writer, scaleIndex[c][0][s], 6);
+          WriteBits(writer, scaleIndex[c][2][s], 6);
           break;
         case 2:
-          WriteBits(writer, scale_index[c][0][s], 6);
+          WriteBits(writer, scaleIndex[c][0][s], 6);
           break;
       }
     }

@@ -2,15 +2,15 @@
 // the choice of how many of a subband's three scale factors are transmitted, and their
 // coding, as ISO/IEC 11172-3 describes them for Layer II.
 //
-// Array layout, channel first: sb_sample [channel][part 0..2][sample 0..11][subband 0..31],
-// scale_index [channel][part][subband], scale_select [channel][subband].
+// Array layout, channel first: sbSample [channel][part 0..2][sample 0..11][subband 0..31],
+// scaleIndex [channel][part][subband], scaleSelect [channel][subband].
 #ifndef QUILLFEN_ENCODER_SCALE_FACTORS_H_
 #define QUILLFEN_ENCODER_SCALE_FACTORS_H_
 
 #include <cstdint>
 
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 
 namespace quillfen {
 
@@ -38,24 +38,24 @@ using ScaleSelectArray = std::int32_t[kChannels][kSubbands];
 using AllocationArray = std::int32_t[kChannels][kSubbands];
 
 // For channels below `channelCount` (1 or 2), every part and every subband below
-// `subbandLimit` (0 to 32): scale_index = the largest index i in 0..62 whose scale factor is
+// `subbandLimit` (0 to 32): scaleIndex = the largest index i in 0..62 whose scale factor is
 // not below the part's peak magnitude (the smallest such scale factor), 0 when the peak
 // exceeds 2.0. Subbands from `subbandLimit` up get 63 in every part of those channels.
-void ComputeScaleFactors(const SubbandSamples& sb_sample, ScaleIndexArray& scale_index,
+void ComputeScaleFactors(const SubbandSamples& sbSample, ScaleIndexArray& scaleIndex,
                          std::int32_t channelCount, std::int32_t subbandLimit);
 
 // For each channel and subband below config.subbandLimit: classifies the two index
 // differences, looks up the transmission pattern, rewrites the three indexes to the ones that
 // are transmitted (never to a larger index) and sets the selection code 0 to 3.
-void SelectScaleFactorTransmission(ScaleIndexArray& scale_index, ScaleSelectArray& scale_select,
+void SelectScaleFactorTransmission(ScaleIndexArray& scaleIndex, ScaleSelectArray& scaleSelect,
                                    const FrameConfig& config);
 
 // Writes, for the subbands below config.subbandLimit (outer, ascending) and the channels
 // (inner) whose allocation is not 0: first all selection codes (2 bits each), then all
 // transmitted scale-factor indexes (6 bits each; code 0: parts 0, 1, 2; codes 1 and 3: parts
 // 0 and 2; code 2: part 0).
-void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scale_select,
-                       const ScaleIndexArray& scale_index, const FrameConfig& config,
+void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray& scaleSelect,
+                       const ScaleIndexArray& scaleIndex, const FrameConfig& config,
                        BitstreamWriter& writer);
 
 }  // namespace quillfen

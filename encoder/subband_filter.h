@@ -14,12 +14,14 @@
 
 #include <cstdint>
 
+#include "common/frame_geometry.h"
+
 namespace quillfen {
 
 constexpr int kAnalysisWindowLength = 512;
-constexpr int kFilterRows = 32;     // subbands
 constexpr int kFilterColumns = 64;  // folded values
-constexpr int kSamplesPerBlock = 32;
+// One block of new samples makes one sample of every subband.
+constexpr int kSamplesPerBlock = kSubbands;
 
 // The filterbank history of one encoder: the last 512 input samples of each channel, scaled
 // to [-1, 1), in a ring addressed through the channel's offset (a multiple of 32 in 0 to 480).
@@ -32,14 +34,16 @@ struct AnalysisFifo {
 // The 512 analysis window coefficients, ISO/IEC 11172-3 Table C.1 (analysis_window_tables.cc).
 const double* AnalysisWindow();
 
-// Fills m[i][k] (i = subband 0 to 31, k = 0 to 63) with cos((2i + 1)(16 - k) x
-// 0.04908738521234047) x 1e9 rounded half away from zero to an integer, times 1e-9: the
-// cosine matrix to nine decimal places.
-void BuildFilterMatrix(double m[kFilterRows][kFilterColumns]);
+// The cosine matrix to nine decimal places, m[i][k] (i = subband 0 to 31, k = 0 to 63) =
+// cos((2i + 1)(16 - k) x 0.04908738521234047) x 1e9 rounded half away from zero to an integer,
+// times 1e-9 (a zero is +0). kAnalysisFilterMatrix holds it as generated on Linux
+// (filter_matrix_tables.cc); BuildFilterMatrix computes it with the C library's cos(), for the
+// generator and the tests: on glibc the two are equal bit for bit.
+extern const double kAnalysisFilterMatrix[kSubbands][kFilterColumns];
+void BuildFilterMatrix(double m[kSubbands][kFilterColumns]);
 
-// The process's cosine matrix, built by BuildFilterMatrix on first use (thread-safe) and never
-// freed.
-const double (&AnalysisFilterMatrix())[kFilterRows][kFilterColumns];
+// The matrix the filterbank multiplies with: kAnalysisFilterMatrix.
+const double (&AnalysisFilterMatrix())[kSubbands][kFilterColumns];
 
 // Takes the 32 samples at `position` (advanced by 32), scales each by 2^-15 into the history
 // of `channel` (0 or 1), the first of them as the oldest, and writes the 512 windowed values
@@ -51,7 +55,7 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
 // From 512 windowed values: y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448] (in that order)
 // for k = 0 to 63, then s[i] = sum over k = 0 to 63 of M[i][k] x y[k], accumulated from 0.0 in
 // ascending k. Writes the 32 subband samples s.
-void FilterSubband(const double z[kAnalysisWindowLength], double s[kFilterRows]);
+void FilterSubband(const double z[kAnalysisWindowLength], double s[kSubbands]);
 
 }  // namespace quillfen
 

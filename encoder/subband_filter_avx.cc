@@ -20,7 +20,7 @@ void WindowKernelAvx(const double* x, std::int32_t offset, const double* window,
   }
 }
 
-void ProductKernelAvx(const double* z, const double (*byColumn)[kFilterRows], double* s) {
+void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], double* s) {
   // y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448], four columns at a time.
   alignas(32) double y[kFilterColumns];
   for (int k = 0; k < kFilterColumns; k += 4) {

@@ -1,10 +1,12 @@
-// The inner loops of the analysis filterbank, for subband_filter.cc and, compiled for the AVX
-// instruction set, for subband_filter_avx.cc.
+// The inner loops of the analysis filterbank, in every build this library carries: a portable
+// one, an SSE2 one where the compiler targets SSE2 (both x86 builds, and the 32-bit Windows
+// module's only vector path), and, on 64-bit x86 hosts, AVX and AVX-512 ones chosen at run
+// time where the processor has them.
 //
-// Each loop works on independent lanes (window taps, folded columns, subbands) and keeps every
-// sum in its written order, so a vectorised build computes the same bits as a scalar one: no
-// fused multiply-add (the build sets -ffp-contract=off and AVX alone has none), no reordering.
-// The functions have internal linkage, so the two builds of them never meet at link time.
+// Each build works on independent lanes (window taps, folded columns, subbands) and keeps
+// every sum in its written order, so all of them compute the same bits: no fused
+// multiply-add (the build sets -ffp-contract=off and the intrinsics used multiply and add
+// separately), no reordering of any sum.
 #ifndef QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_
 #define QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_
 
@@ -14,45 +16,35 @@
 
 namespace quillfen {
 
-namespace {
+// z[i] = x[(i + offset) mod 512] x window[i], for i = 0 to 511; offset is a multiple of 32.
+using WindowKernelFn = void (*)(const double* x, std::int32_t offset, const double* window,
+                                double* z);
+// y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448] (in that order), then s[i] = sum over
+// ascending k of M[i][k] x y[k] from 0.0, with the matrix given column by column
+// (byColumn[k][i] = M[i][k]).
+using ProductKernelFn = void (*)(const double* z, const double (*byColumn)[kSubbands], double* s);
 
-// z[i] = x[(i + offset) mod 512] x window[i], taken as the two contiguous runs of the ring.
-inline void WindowKernel(const double* x, std::int32_t offset, const double* window, double* z) {
-  const int firstRun = kAnalysisWindowLength - offset;
-  for (int i = 0; i < firstRun; ++i) z[i] = x[i + offset] * window[i];
-  for (int i = firstRun; i < kAnalysisWindowLength; ++i) z[i] = x[i - firstRun] * window[i];
-}
+struct FilterKernels {
+  const char* name;
+  WindowKernelFn window;
+  ProductKernelFn product;
+};
 
-// y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448]; then s[i] = sum over ascending k of
-// M[i][k] x y[k] from 0.0, with the matrix given column by column (byColumn[k][i] = M[i][k]).
-inline void ProductKernel(const double* z, const double (*byColumn)[kFilterRows], double* s) {
-  double y[kFilterColumns];
-  for (int k = 0; k < kFilterColumns; ++k) {
-    double sum = 0.0;
-    for (int j = 0; j < 8; ++j) sum = sum + z[k + 64 * j];
-    y[k] = sum;
-  }
-  // Sixteen subbands at a time: independent chains of additions keep the adder busy, and
-  // their running sums fit the registers.
-  constexpr int kBlock = 16;
-  for (int i0 = 0; i0 < kFilterRows; i0 += kBlock) {
-    double acc[kBlock];
-    for (int r = 0; r < kBlock; ++r) acc[r] = 0.0;
-    for (int k = 0; k < kFilterColumns; ++k) {
-      const double* const column = byColumn[k] + i0;
-      const double yk = y[k];
-      for (int r = 0; r < kBlock; ++r) acc[r] = acc[r] + column[r] * yk;
-    }
-    for (int r = 0; r < kBlock; ++r) s[i0 + r] = acc[r];
-  }
-}
+// The builds that this processor runs, the portable one first and the one the filterbank uses
+// last. Never empty; the array lives for the process.
+struct FilterKernelList {
+  const FilterKernels* builds;
+  int count;
+};
+FilterKernelList AvailableFilterKernels();
 
-}  // namespace
-
-// The same loops built for AVX (subband_filter_avx.cc); call them only where the processor
-// and the system support AVX. Present when QUILLFEN_AVX_KERNELS is defined.
+// The AVX and AVX-512 builds (subband_filter_avx.cc, subband_filter_avx512.cc, compiled with
+// those instruction sets): present when QUILLFEN_AVX_KERNELS is defined; call them only where
+// the processor and the system support the instruction set.
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z);
-void ProductKernelAvx(const double* z, const double (*byColumn)[kFilterRows], double* s);
+void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], double* s);
+void WindowKernelAvx512(const double* x, std::int32_t offset, const double* window, double* z);
+void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s);
 
 }  // namespace quillfen
 

@@ -20,24 +20,30 @@
 #include <mmreg.h>
 #include <mmsystem.h>
 #include <objbase.h>
+#include <olectl.h>
 #include <strmif.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
 #include <windows.h>
 #else
 #include "platform/posix/com.h"
+#include "platform/posix/com_server.h"
 #include "platform/posix/critical_section.h"
 #include "platform/posix/filter_interfaces.h"
+#include "platform/posix/filter_mapper.h"
 #include "platform/posix/graph_interfaces.h"
 #include "platform/posix/guid.h"
 #include "platform/posix/hresult.h"
 #include "platform/posix/kernel_objects.h"
 #include "platform/posix/media_types.h"
 #include "platform/posix/memory_interfaces.h"
+#include "platform/posix/module_loading.h"
 #include "platform/posix/pin_interfaces.h"
 #include "platform/posix/quality_control.h"
 #include "platform/posix/reference_clock.h"
+#include "platform/posix/registry.h"
 #include "platform/posix/timing.h"
+#include "platform/posix/win_error.h"
 #include "platform/posix/win_types.h"
 #endif
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "common/diagnostic_log.h"
 #include "platform/platform.h"
 
@@ -63,20 +64,16 @@ const std::vector<std::uint8_t>& MusicLikeInput() {
   return bytes;
 }
 
-void SkipSleep(DWORD) {}
-
 // state.range(0): the AudioMode, 0 (MPEG at 224 kbit/s) or 2 (44.1 kHz WAV: the intake and the
 // converter without the encoder, for the split).
 void BM_CaptureOneMinute(benchmark::State& state) {
   const std::vector<std::uint8_t>& input = MusicLikeInput();
-  const Sleeper previous = SetSleeper(SkipSleep);
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
-  CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-  frontEnd.Notify(3, static_cast<LONG_PTR>(state.range(0)), 0);
-  frontEnd.Notify(2, 0, 11);
+  StandaloneCaptureClock clock;
+  // Every stop comes after the last buffer was taken in, on this same thread.
+  CaptureFrontEnd frontEnd(log, clock);
+  frontEnd.SetAudioMode(static_cast<LONG>(state.range(0)));
+  frontEnd.SetBitrate(11, nullptr);
 
   MediaBufferView view;
   view.hasTimes = true;
@@ -84,7 +81,7 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   view.length = kBufferPairs * 4;
   for (auto _ : state) {
     char path[] = "/dev/null";
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path), 0);
+    frontEnd.StartOrStop(path, nullptr);
     if (frontEnd.captureFlag() != 1) {
       state.SkipWithError("the capture did not start");
       break;
@@ -95,12 +92,10 @@ void BM_CaptureOneMinute(benchmark::State& state) {
       view.end = view.start + 200000;
       frontEnd.Transform(view);
     }
-    frontEnd.Notify(1, 0, 0);
+    frontEnd.StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
   }
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  SetSleeper(previous);
-  DeleteCriticalSection(&clockLock);
 }
 BENCHMARK(BM_CaptureOneMinute)
     ->ArgName("AudioMode")

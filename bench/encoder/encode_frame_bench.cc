@@ -14,6 +14,7 @@
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"
+#include "encoder/subband_filter_kernels.h"
 #include "psycho/psycho_analysis.h"
 
 namespace quillfen {
@@ -76,10 +77,10 @@ struct Stages {
   double windowed[kChannels][kAnalysisWindowLength];
   SubbandSamples sb;
   PsychoModelState psycho;
-  std::int16_t psy_samples[kChannels][kPsyHistoryLen] = {};
-  MaskRatioArray mask_ratio = {};
-  ScaleIndexArray scale_index = {};
-  ScaleSelectArray scale_select = {};
+  std::int16_t psySamples[kChannels][kPsyHistoryLen] = {};
+  MaskRatioArray maskRatio = {};
+  ScaleIndexArray scaleIndex = {};
+  ScaleSelectArray scaleSelect = {};
   AllocationArray allocation = {};
   SampleCodeArray codes = {};
   FrameHeaderInfo header;
@@ -116,15 +117,15 @@ struct Stages {
   void Model(const StereoFrame& frame) {
     double ratios[kPsySubbands];
     for (int ch = 0; ch < kChannels; ++ch) {
-      PsychoAnalyze(psycho, frame[ch], psy_samples[ch], ch, ratios, 44100.0);
-      std::memcpy(mask_ratio[ch], ratios, sizeof ratios);
+      PsychoAnalyze(psycho, frame[ch], psySamples[ch], ch, ratios, 44100.0);
+      std::memcpy(maskRatio[ch], ratios, sizeof ratios);
     }
   }
   void Allocate() {
-    ComputeScaleFactors(sb, scale_index, config.channelCount, config.subbandLimit);
-    SelectScaleFactorTransmission(scale_index, scale_select, config);
+    ComputeScaleFactors(sb, scaleIndex, config.channelCount, config.subbandLimit);
+    SelectScaleFactorTransmission(scaleIndex, scaleSelect, config);
     availableBits = 731 * 8;
-    AllocateBits(mask_ratio, scale_select, allocation, availableBits, config);
+    AllocateBits(maskRatio, scaleSelect, allocation, availableBits, config);
   }
 };
 
@@ -144,7 +145,7 @@ void BM_StageModel(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     stages->Model(FrameAt(Signal(), n));
-    benchmark::DoNotOptimize(stages->mask_ratio);
+    benchmark::DoNotOptimize(stages->maskRatio);
     n = (n + 1) % kSignalFrames;
   }
 }
@@ -155,9 +156,9 @@ BENCHMARK(BM_StageModel);
 // would let the branch predictor learn it).
 struct PreparedFrame {
   SubbandSamples sb;
-  MaskRatioArray mask_ratio;
-  ScaleIndexArray scale_index;
-  ScaleSelectArray scale_select;
+  MaskRatioArray maskRatio;
+  ScaleIndexArray scaleIndex;
+  ScaleSelectArray scaleSelect;
   AllocationArray allocation;
   std::int32_t availableBits;
 };
@@ -173,9 +174,9 @@ std::vector<PreparedFrame>& Prepared() {
       stages->Allocate();
       PreparedFrame& p = out[static_cast<std::size_t>(n)];
       std::memcpy(p.sb, stages->sb, sizeof p.sb);
-      std::memcpy(p.mask_ratio, stages->mask_ratio, sizeof p.mask_ratio);
-      std::memcpy(p.scale_index, stages->scale_index, sizeof p.scale_index);
-      std::memcpy(p.scale_select, stages->scale_select, sizeof p.scale_select);
+      std::memcpy(p.maskRatio, stages->maskRatio, sizeof p.maskRatio);
+      std::memcpy(p.scaleIndex, stages->scaleIndex, sizeof p.scaleIndex);
+      std::memcpy(p.scaleSelect, stages->scaleSelect, sizeof p.scaleSelect);
       std::memcpy(p.allocation, stages->allocation, sizeof p.allocation);
       p.availableBits = stages->availableBits;
     }
@@ -191,10 +192,10 @@ void BM_StageAllocation(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     PreparedFrame& p = frames[static_cast<std::size_t>(n)];
-    ComputeScaleFactors(p.sb, stages->scale_index, 2, stages->config.subbandLimit);
-    SelectScaleFactorTransmission(stages->scale_index, stages->scale_select, stages->config);
+    ComputeScaleFactors(p.sb, stages->scaleIndex, 2, stages->config.subbandLimit);
+    SelectScaleFactorTransmission(stages->scaleIndex, stages->scaleSelect, stages->config);
     std::int32_t availableBits = 731 * 8;
-    AllocateBits(p.mask_ratio, stages->scale_select, stages->allocation, availableBits,
+    AllocateBits(p.maskRatio, stages->scaleSelect, stages->allocation, availableBits,
                  stages->config);
     benchmark::DoNotOptimize(stages->allocation);
     n = (n + 1) % kPreparedFrames;
@@ -213,8 +214,9 @@ void BM_StageCoding(benchmark::State& state) {
     BitstreamWriter& writer = stages->writer;
     WriteFrameHeader(stages->config, writer);
     WriteAllocation(p.allocation, stages->config, writer);
-    WriteScaleFactors(p.allocation, p.scale_select, p.scale_index, stages->config, writer);
-    QuantizeSubbands(p.scale_index, p.sb, p.allocation, stages->codes, stages->config);
+    WriteScaleFactors(p.allocation, p.scaleSelect, p.scaleIndex, stages->config, writer);
+    benchmark::DoNotOptimize(
+        QuantizeSubbands(p.scaleIndex, p.sb, p.allocation, stages->codes, stages->config));
     WriteSamples(stages->codes, p.allocation, stages->config, writer);
     for (std::int32_t b = 0; b < p.availableBits; ++b) WriteBit(writer, 0);
     benchmark::DoNotOptimize(stages->codes);
@@ -222,6 +224,32 @@ void BM_StageCoding(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StageCoding);
+
+// One frame's filterbank (72 blocks) with each build of the inner loops this processor runs,
+// the one the encoder picks last.
+void BM_FilterKernels(benchmark::State& state) {
+  const FilterKernelList list = AvailableFilterKernels();
+  const FilterKernels& kernels = list.builds[state.range(0)];
+  state.SetLabel(kernels.name);
+  const auto& m = AnalysisFilterMatrix();
+  double byColumn[kFilterColumns][kSubbands];
+  for (int i = 0; i < kSubbands; ++i) {
+    for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
+  }
+  AnalysisFifo fifo;
+  for (int i = 0; i < kAnalysisWindowLength; ++i) fifo.x[0][i] = (i % 97) * 1e-3 - 0.05;
+  double z[kAnalysisWindowLength];
+  double s[kSubbands];
+  for (auto _ : state) {
+    for (int block = 0; block < 2 * kParts * kSamplesPerPart; ++block) {
+      kernels.window(fifo.x[0], (block * kSamplesPerBlock) & (kAnalysisWindowLength - 1),
+                     AnalysisWindow(), z);
+      kernels.product(z, byColumn, s);
+      benchmark::DoNotOptimize(s);
+    }
+  }
+}
+BENCHMARK(BM_FilterKernels)->DenseRange(0, AvailableFilterKernels().count - 1);
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 
 namespace quillfen {
 

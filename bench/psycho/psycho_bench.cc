@@ -166,8 +166,8 @@ BENCHMARK(BM_AnalysisStage)
 
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  const std::vector<std::int16_t>& music = MusicLike();
   const auto size = static_cast<std::size_t>(n);
+  const std::vector<std::int16_t>& music = MusicLike();
   std::vector<double> block(size), re(size), im(size), energy(size);
   bool phase_zero[kFftSize];
   for (std::size_t i = 0; i < size; ++i) block[i] = music[i];

@@ -1,6 +1,7 @@
-// The control channel: commands 1, 2 and 3, start and stop, the clock fields a start moves,
+// The control calls: start and stop, bit rate and AudioMode, the clock a start moves,
 // and the serialisation of the channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -14,7 +15,6 @@ namespace {
 
 using capture_test::CaptureFixture;
 using capture_test::FileExists;
-using capture_test::g_slept_ms;
 using capture_test::PairsToBytes;
 using capture_test::ReadFile;
 using capture_test::StereoTone;
@@ -29,58 +29,87 @@ TEST_F(CaptureControlTest, ConstructedIdleWithDefaultSettings) {
 }
 
 TEST_F(CaptureControlTest, StartAndStopLogAndMoveTheClock) {
-  fe().Notify(3, 1, 0);
+  fe().SetAudioMode(1);
   fe().videoClock().videoTime = 777;
   fe().videoClock().lastVideoTime = 555;
   std::vector<char> path = PathBuffer(Path("take.mp2"));
-  ASSERT_EQ(StartOrStop(path), S_OK);
+  StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 1);
   EXPECT_STREQ(path.data(), Path("take.wav").c_str());  // the host's string names the file
-  EXPECT_EQ(privateTime_, kClockStart - 100000000);
+  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
   EXPECT_EQ(fe().videoClock().videoTime.load(), 0);
   EXPECT_EQ(fe().videoClock().lastVideoTime.load(), 0);
-  EXPECT_EQ(g_slept_ms.load(), 0u);
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);
 
-  ASSERT_EQ(StartOrStop(path), S_OK);
+  StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(g_slept_ms.load(), 2000u);  // the stop waits 2000 ms before finishing the file
-  EXPECT_EQ(privateTime_, kClockStart - 100000000);  // a stop leaves the clock alone
+  EXPECT_EQ(sleeper_.sleptMilliseconds(),
+            2000u);  // the stop waits 2000 ms before finishing the file
+  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);  // a stop leaves the clock alone
   EXPECT_EQ(LogText(), "\nAudioMode:1\n\n## Start capturing \n\n\n## Stop capturing \n\n");
   EXPECT_TRUE(FileExists(Path("take.wav")));
 }
 
+TEST_F(CaptureControlTest, AStopThatKnowsNoBufferIsInsideFinishesAtOnce) {
+  fe().SetAudioMode(kCaptureWav44);
+  std::vector<char> path = PathBuffer(Path("now.wav"));
+  StartOrStop(path);
+  const std::vector<std::uint8_t> bytes =
+      PairsToBytes(StereoTone(4800));  // 4410 samples: three frames
+  Feed(bytes, 0, 1000000);
+  fe().StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(sleeper_.waits(), 0);
+  const std::string file = ReadFile(Path("now.wav"));
+  ASSERT_EQ(file.size(), 44u + 3u * 4608u);
+  EXPECT_EQ(capture_test::Le32(file, 40), 3u * 4608u);
+  EXPECT_NE(LogText().find("\n## Stop capturing \n\n"), std::string::npos);
+}
+
 TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
-  fe().Notify(3, 1, 0);
-  ASSERT_EQ(fe().Notify(1, 0, 0), S_OK);
+  fe().SetAudioMode(1);
+  fe().StartOrStop(nullptr, nullptr);
   ASSERT_EQ(fe().captureFlag(), 1);
-  fe().Notify(1, 0, 0);
+  fe().StartOrStop(nullptr, nullptr);
   EXPECT_TRUE(FileExists(Path("c:\\temp\\default.wav")));
 }
 
+TEST_F(CaptureControlTest, ADotInAFolderNameIsNotTakenForAnExtension) {
+  ASSERT_EQ(::mkdir(Path("out.d").c_str(), 0755), 0);
+  std::vector<char> path = PathBuffer(Path("out.d/a"));
+  StartOrStop(path);  // MPEG, the default mode
+  ASSERT_EQ(fe().captureFlag(), 1);
+  StartOrStop(path);
+  EXPECT_STREQ(path.data(), Path("out.d/a").c_str());
+  EXPECT_TRUE(FileExists(Path("out.d/a")));
+  EXPECT_FALSE(FileExists(Path("out.mpa")));
+}
+
 TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain) {
-  fe().Notify(3, 2, 0);
+  fe().SetAudioMode(2);
   fe().videoClock().videoTime = 99;
   std::vector<char> missing = PathBuffer(Path("no-such-dir/take.mp2"));
   std::int64_t startTime = -5;
-  ASSERT_EQ(StartOrStop(missing, &startTime), S_OK);
+  StartOrStop(missing, &startTime);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);             // clock untouched
+  EXPECT_EQ(clock_.privateTime, kClockStart);         // clock untouched
   EXPECT_EQ(fe().videoClock().videoTime.load(), 99);  // block untouched
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
   Feed(bytes, 0, 400000);
   EXPECT_EQ(startTime, -5);  // no start time ever arrives
-  EXPECT_EQ(LogText(), "\nAudioMode:2\n\n## Start capturing \n\nCould not open output wav file \n"
-                       "Frame: Start:0.000000 End:0.040000 \n");
+  EXPECT_EQ(LogText(),
+            "\nAudioMode:2\n\n## Start capturing \n\nCould not open output wav file \n"
+            "Frame: Start:0.000000 End:0.040000 \n");
 
   std::vector<char> good = PathBuffer(Path("take.mp2"));
-  ASSERT_EQ(StartOrStop(good, &startTime), S_OK);  // a start attempt, not a stop
+  StartOrStop(good, &startTime);  // a start attempt, not a stop
   EXPECT_EQ(fe().captureFlag(), 1);
-  EXPECT_EQ(g_slept_ms.load(), 0u);
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);
 }
 
 TEST_F(CaptureControlTest, CommandTwoHandsOutTheBlockAndSetsTheBitRate) {
   void* block = nullptr;
-  ASSERT_EQ(fe().Notify(2, reinterpret_cast<LONG_PTR>(&block), 9), S_OK);
+  fe().SetBitrate(9, &block);
   EXPECT_EQ(block, static_cast<void*>(&fe().videoClock()));
   EXPECT_EQ(fe().outputBitrate(), 9);
   char expected[128];
@@ -88,25 +117,15 @@ TEST_F(CaptureControlTest, CommandTwoHandsOutTheBlockAndSetsTheBitRate) {
   EXPECT_EQ(LogText(), expected);
 
   // No variable to write into: the bit rate is still stored and nothing is written.
-  ASSERT_EQ(fe().Notify(2, 0, 4), S_OK);
+  fe().SetBitrate(4, nullptr);
   EXPECT_EQ(fe().outputBitrate(), 4);
 }
 
-TEST_F(CaptureControlTest, OtherEventCodesChangeNothing) {
-  for (long code : {0L, 4L, -1L, 100L}) {
-    EXPECT_EQ(fe().Notify(code, 1, 7), S_OK);
-  }
-  EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(fe().audioMode(), 0);
-  EXPECT_EQ(fe().outputBitrate(), 11);
-  EXPECT_EQ(LogText(), "");
-}
-
 TEST_F(CaptureControlTest, AudioModeIsLatchedForTheRunningCapture) {
-  fe().Notify(3, 1, 0);
+  fe().SetAudioMode(1);
   std::vector<char> first = PathBuffer(Path("first.wav"));
   StartOrStop(first);
-  fe().Notify(3, 2, 0);  // changes the next capture only
+  fe().SetAudioMode(2);  // changes the next capture only
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
   Feed(bytes, 0, 400000);
   Feed(bytes, 400000, 800000);
@@ -114,7 +133,8 @@ TEST_F(CaptureControlTest, AudioModeIsLatchedForTheRunningCapture) {
   const std::string file = ReadFile(Path("first.wav"));
   EXPECT_EQ(capture_test::Le32(file, 24), 48000u);
   EXPECT_EQ(capture_test::Le32(file, 40), 2u * 7680u);
-  EXPECT_EQ(file.substr(44), std::string(bytes.begin(), bytes.end()) + std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(file.substr(44),
+            std::string(bytes.begin(), bytes.end()) + std::string(bytes.begin(), bytes.end()));
 
   std::vector<char> second = PathBuffer(Path("second.wav"));
   StartOrStop(second);
@@ -123,13 +143,13 @@ TEST_F(CaptureControlTest, AudioModeIsLatchedForTheRunningCapture) {
 }
 
 TEST_F(CaptureControlTest, DestroyingWhileCapturingFinishesTheFile) {
-  fe().Notify(3, 1, 0);
+  fe().SetAudioMode(1);
   std::vector<char> path = PathBuffer(Path("left-running.wav"));
   StartOrStop(path);
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(960));
   Feed(bytes, 0, 200000);
   frontEnd_.reset();
-  EXPECT_EQ(g_slept_ms.load(), 0u);  // no wait at destruction
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);  // no wait at destruction
   const std::string file = ReadFile(Path("left-running.wav"));
   ASSERT_EQ(file.size(), 44u + 3840u);
   EXPECT_EQ(capture_test::Le32(file, 4), 3840u + 36u);
@@ -140,7 +160,7 @@ TEST_F(CaptureControlTest, DestroyingWhileCapturingFinishesTheFile) {
 // corrupts the file or writes into a closed stream. The stop's wait is not spent here, so only
 // the lock protects the file.
 TEST_F(CaptureControlTest, StopNeverFinishesTheFileUnderARunningBuffer) {
-  fe().Notify(3, 2, 0);
+  fe().SetAudioMode(2);
   std::atomic<bool> streaming{true};
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(4800));
   std::thread source([&] {
@@ -170,7 +190,7 @@ TEST_F(CaptureControlTest, StopNeverFinishesTheFileUnderARunningBuffer) {
 }
 
 TEST_F(CaptureControlTest, TwoSimultaneousStartsCannotBothStart) {
-  fe().Notify(3, 1, 0);
+  fe().SetAudioMode(1);
   for (int round = 0; round < 50; ++round) {
     std::atomic<int> ready{0};
     auto command = [&](int who) {
@@ -178,7 +198,7 @@ TEST_F(CaptureControlTest, TwoSimultaneousStartsCannotBothStart) {
       ++ready;
       while (ready < 2) {
       }
-      fe().Notify(1, reinterpret_cast<LONG_PTR>(path.data()), 0);
+      fe().StartOrStop(path.data(), nullptr);
     };
     std::thread a(command, 0), b(command, 1);
     a.join();

@@ -32,7 +32,7 @@ class MpegCaptureTest : public CaptureFixture {
     REFERENCE_TIME t = 0;
     for (std::size_t at = 0; at < all.size(); at += kBufferPairs * 4) {
       const std::size_t n = std::min<std::size_t>(kBufferPairs * 4, all.size() - at);
-      const std::vector<std::uint8_t> part(all.begin() + at, all.begin() + at + n);
+      const std::vector<std::uint8_t> part(all.data() + at, all.data() + at + n);
       Feed(part, t, t + kBufferTime);
       t += kBufferTime;
     }
@@ -52,15 +52,15 @@ class MpegCaptureTest : public CaptureFixture {
 TEST_F(MpegCaptureTest, OneSecondAtTheDefaultRateGivesWholeFramesOnly) {
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   std::int64_t startTime = -5;
-  ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
+  StartOrStop(path, &startTime);
   ASSERT_EQ(fe().captureFlag(), 1);
   EXPECT_STREQ(path.data(), Path("take.mpa").c_str());  // the host's string names the file
-  EXPECT_EQ(privateTime_, kClockStart - 100000000);
+  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
   FeedTone(48000);
   EXPECT_EQ(startTime, 0);
   // 48000 pairs convert to 44100 samples: 38 frames, and 312 samples that make no frame.
   EXPECT_EQ(fe().frameAssembly().frameFill, 44100 - 38 * 1152);
-  ASSERT_EQ(StartOrStop(path), S_OK);
+  StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
 
   const std::string file = ReadFile(Path("take.mpa"));
@@ -80,10 +80,10 @@ TEST_F(MpegCaptureTest, OneSecondAtTheDefaultRateGivesWholeFramesOnly) {
 }
 
 TEST_F(MpegCaptureTest, CommandTwoSetsTheRateOfTheNextStart) {
-  fe().Notify(2, 0, 9);  // 160 kbit/s: 522 or 523 bytes
+  fe().SetBitrate(9, nullptr);  // 160 kbit/s: 522 or 523 bytes
   std::vector<char> path = PathBuffer(Path("first.mp2"));
   StartOrStop(path);
-  fe().Notify(2, 0, 1);  // during the capture: only the next one uses it
+  fe().SetBitrate(1, nullptr);  // during the capture: only the next one uses it
   FeedTone(9600);
   StartOrStop(path);
   qf_test::MpaStream first = qf_test::ParseMpaStream(ReadFile(Path("first.mpa")));
@@ -100,14 +100,14 @@ TEST_F(MpegCaptureTest, CommandTwoSetsTheRateOfTheNextStart) {
 }
 
 TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
-  for (LONG index : {0L, 15L, -1L, 200L}) {
+  for (LONG index : {0, 15, -1, 200}) {
     SCOPED_TRACE(index);
-    fe().Notify(2, 0, index);
+    fe().SetBitrate(index, nullptr);
     std::vector<char> path = PathBuffer(Path("bad.mp2"));
     std::int64_t startTime = -5;
-    ASSERT_EQ(StartOrStop(path, &startTime), S_OK);
+    StartOrStop(path, &startTime);
     EXPECT_EQ(fe().captureFlag(), 0);
-    EXPECT_EQ(privateTime_, kClockStart);
+    EXPECT_EQ(clock_.privateTime, kClockStart);
     FeedTone(kBufferPairs);
     EXPECT_EQ(startTime, -5);
     EXPECT_FALSE(FileExists(Path("bad.mpa")));
@@ -116,15 +116,15 @@ TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
     EXPECT_NE(LogText().find(message), std::string::npos);
   }
   // The next valid start is a start, not a stop.
-  fe().Notify(2, 0, 11);
+  fe().SetBitrate(11, nullptr);
   EXPECT_EQ(qf_test::ParseMpaStream(Capture("good.mp2", 4800)).frames.size(), 3u);
 }
 
 TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
   std::vector<char> path = PathBuffer(Path("no-such-dir/take.mp2"));
-  ASSERT_EQ(StartOrStop(path), S_OK);
+  StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_EQ(clock_.privateTime, kClockStart);
   EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
             std::string::npos);
 }
@@ -135,12 +135,12 @@ void* FailWorkingBuffers(std::size_t size, const char* name) {
 }
 
 TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_},
-                                                FailWorkingBuffers);
+  frontEnd_ =
+      std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper(), FailWorkingBuffers);
   std::vector<char> path = PathBuffer(Path("take.mp2"));
-  ASSERT_EQ(StartOrStop(path), S_OK);
+  StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(privateTime_, kClockStart);
+  EXPECT_EQ(clock_.privateTime, kClockStart);
   EXPECT_NE(LogText().find("Could not allocate encoder buffer Win_que \n"), std::string::npos);
 }
 
@@ -177,14 +177,14 @@ TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
   EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
   EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
 
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, CaptureClockLink{&clockLock_, &privateTime_});
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
   EXPECT_EQ(Capture("fresh.mp2", 9600), first);
 }
 
 // The wiring: an MPEG capture encodes exactly the frames that a 44.1 kHz WAV capture of the
 // same input holds, in order, none dropped or repeated.
 TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
-  fe().Notify(3, 2, 0);
+  fe().SetAudioMode(2);
   const std::string wav = Capture("converted.wav", 24000);  // 22050 samples: 19 frames
   ASSERT_EQ(wav.size(), 44u + 19u * 4608u);
 
@@ -193,10 +193,10 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   std::vector<char> direct = PathBuffer(Path("direct.mp2"));
   ASSERT_EQ(encoder.OpenEncoder(direct.data(), 11), 0);
   for (int f = 0; f < 19; ++f) {
-    std::int16_t frame[2][kFrameSamples];
-    for (int i = 0; i < kFrameSamples; ++i) {
+    std::int16_t frame[2][kSamplesPerFrame];
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
       for (int c = 0; c < 2; ++c) {
-        const std::size_t at = 44 + (static_cast<std::size_t>(f) * kFrameSamples + i) * 4 + 2 * c;
+        const auto at = static_cast<std::size_t>(44 + (f * kSamplesPerFrame + i) * 4 + 2 * c);
         frame[c][i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
                                                 static_cast<std::uint8_t>(wav[at + 1]) << 8);
       }
@@ -205,14 +205,14 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   }
   encoder.CloseEncoder();
 
-  fe().Notify(3, 0, 0);
+  fe().SetAudioMode(0);
   EXPECT_EQ(Capture("captured.mp2", 24000), ReadFile(Path("direct.mpa")));
 }
 
 TEST_F(MpegCaptureTest, AModeChangeDuringTheCaptureKeepsItMpeg) {
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   StartOrStop(path);
-  fe().Notify(3, 1, 0);
+  fe().SetAudioMode(1);
   FeedTone(4800);
   StartOrStop(path);
   const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(Path("take.mpa")));

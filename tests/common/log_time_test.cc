@@ -22,14 +22,16 @@ struct LogTimeCase {
 
 class LogTimeTest : public ::testing::TestWithParam<LogTimeCase> {};
 
-TEST_P(LogTimeTest, PrintsAsTheLogDoes) { EXPECT_EQ(Printed(GetParam().t100ns), GetParam().printed); }
+TEST_P(LogTimeTest, PrintsAsTheLogDoes) {
+  EXPECT_EQ(Printed(GetParam().t100ns), GetParam().printed);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, LogTimeTest,
     ::testing::Values(LogTimeCase{15000000, "1.500000"},  // 1.5 s
                       LogTimeCase{15200000, "1.520000"},
-                      LogTimeCase{9999, "0.000000"},       // below a millisecond
-                      LogTimeCase{-9999, "0.000000"},      // truncation toward zero
+                      LogTimeCase{9999, "0.000000"},   // below a millisecond
+                      LogTimeCase{-9999, "0.000000"},  // truncation toward zero
                       LogTimeCase{-15000000, "-1.500000"},
                       // 100000 s: the product is rounded to single precision.
                       LogTimeCase{1000000000000LL, "100000.007812"},

@@ -51,12 +51,13 @@ TEST_P(PassThroughTest, EveryBufferArrivesWithItsBytesTimesAndLength) {
     const long length = i < 10 ? kBuffer : 300;
     EXPECT_EQ(got[i].length, length);
     ASSERT_EQ(got[i].data.size(), static_cast<std::size_t>(length));
-    EXPECT_TRUE(std::equal(got[i].data.begin(), got[i].data.end(), sent.begin() + offset));
+    EXPECT_TRUE(std::equal(got[i].data.begin(), got[i].data.end(),
+                           sent.begin() + static_cast<std::ptrdiff_t>(offset)));
     if (c.timeStamps) {
       // 48 kHz stereo 16-bit: 192000 bytes per second.
       EXPECT_EQ(got[i].timeResult, S_OK);
       EXPECT_EQ(got[i].start, static_cast<REFERENCE_TIME>(offset) * 10000000 / 192000);
-      EXPECT_EQ(got[i].stop, static_cast<REFERENCE_TIME>(offset + length) * 10000000 / 192000);
+      EXPECT_EQ(got[i].stop, (static_cast<REFERENCE_TIME>(offset) + length) * 10000000 / 192000);
     } else {
       EXPECT_EQ(got[i].timeResult, VFW_E_SAMPLE_TIME_NOT_SET);
     }
@@ -81,8 +82,8 @@ INSTANTIATE_TEST_SUITE_P(Allocators, PassThroughTest,
                              {"CopiedWithTimes", true, true, true, true, false},
                              {"CopiedWithoutTimes", false, true, true, true, false},
                          }),
-                         [](const ::testing::TestParamInfo<PassThroughCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<PassThroughCase>& param) {
+                           return param.param.name;
                          });
 
 TEST_F(GraphTest, ReadOnlyBuffersAreCopiedWhenTheFilterWrites) {

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         {"FormatTypeWithSameBlock", &GUID_NULL, &GUID_NULL, &FORMAT_WaveFormatEx, true, true},
         {"OtherFormatType", &GUID_NULL, &GUID_NULL, &MEDIATYPE_Audio, false, false},
     }),
-    [](const ::testing::TestParamInfo<PartialCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PartialCase>& param) { return param.param.name; });
 
 TEST(MediaTypeTest, PartialWithADifferentBlockDoesNotMatch) {
   const CMediaType full = PcmMediaType(PcmWaveFormat(48000, 2, 16));

@@ -88,7 +88,7 @@ TEST(TransformFilterTest, EachBufferBecomesANewOneWithTheInputsProperties) {
       }
       EXPECT_EQ(got[i].timeResult, S_OK);
       EXPECT_EQ(got[i].start, static_cast<REFERENCE_TIME>(offset) * 10000000 / 192000);
-      EXPECT_EQ(got[i].stop, static_cast<REFERENCE_TIME>(offset + length) * 10000000 / 192000);
+      EXPECT_EQ(got[i].stop, (static_cast<REFERENCE_TIME>(offset) + length) * 10000000 / 192000);
       EXPECT_EQ(got[i].discontinuity, i == 0);
       EXPECT_NE(got[i].identity, delivered[i]);
       offset += static_cast<std::size_t>(length);

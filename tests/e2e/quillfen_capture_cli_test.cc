@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "tests/support/decoder_runner.h"
+#include "tests/support/little_endian.h"
 #include "tests/support/mpa_stream.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/little_endian.h"
 #include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wav_bytes.h"
@@ -26,12 +26,11 @@ extern char** environ;
 
 namespace quillfen {
 
-
 namespace {
 
-using qf_test::ProcessResult;
 using qf_test::FileExists;
 using qf_test::Le32;
+using qf_test::ProcessResult;
 using qf_test::ReadFile;
 using qf_test::WavLayout;
 

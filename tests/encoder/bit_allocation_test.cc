@@ -51,15 +51,15 @@ class Config {
 // and selection code 2 (one scale factor) everywhere.
 struct Inputs {
   Inputs() {
-    for (auto& row : mask_ratio) {
+    for (auto& row : maskRatio) {
       for (double& m : row) m = -1000.0;
     }
-    for (auto& row : scale_select) {
+    for (auto& row : scaleSelect) {
       for (std::int32_t& c : row) c = 2;
     }
   }
-  MaskRatioArray mask_ratio;
-  ScaleSelectArray scale_select;
+  MaskRatioArray maskRatio;
+  ScaleSelectArray scaleSelect;
   AllocationArray allocation = {};
 };
 
@@ -77,9 +77,9 @@ TEST(AllocateBitsTest, NothingFitsLeavesEverythingAsStuffing) {
   Config c(1);
   EXPECT_EQ(c.FixedBits(), 32 + 2 * 94);
   Inputs in;
-  in.mask_ratio[0][3] = 30.0;
+  in.maskRatio[0][3] = 30.0;
   std::int32_t available = c.FixedBits() + kFirstStep - 1;
-  AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+  AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
   EXPECT_EQ(AllocatedEntries(in.allocation), 0);
   EXPECT_EQ(available, kFirstStep - 1);
 }
@@ -87,9 +87,9 @@ TEST(AllocateBitsTest, NothingFitsLeavesEverythingAsStuffing) {
 TEST(AllocateBitsTest, StepThatExactlyFitsIsTaken) {
   Config c(1);
   Inputs in;
-  in.mask_ratio[1][3] = 30.0;
+  in.maskRatio[1][3] = 30.0;
   std::int32_t available = c.FixedBits() + kFirstStep;
-  AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+  AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
   EXPECT_EQ(in.allocation[1][3], 1);
   EXPECT_EQ(AllocatedEntries(in.allocation), 1);
   EXPECT_EQ(available, 0);
@@ -99,19 +99,19 @@ TEST(AllocateBitsTest, TiesGoToTheLowerSubbandThenChannelZero) {
   Config c(1);
   {
     Inputs in;
-    in.mask_ratio[1][4] = 10.0;
-    in.mask_ratio[1][9] = 10.0;
+    in.maskRatio[1][4] = 10.0;
+    in.maskRatio[1][9] = 10.0;
     std::int32_t available = c.FixedBits() + kFirstStep;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     EXPECT_EQ(in.allocation[1][4], 1);
     EXPECT_EQ(in.allocation[1][9], 0);
   }
   {
     Inputs in;
-    in.mask_ratio[0][9] = 10.0;
-    in.mask_ratio[1][9] = 10.0;
+    in.maskRatio[0][9] = 10.0;
+    in.maskRatio[1][9] = 10.0;
     std::int32_t available = c.FixedBits() + kFirstStep;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     EXPECT_EQ(in.allocation[0][9], 1);
     EXPECT_EQ(in.allocation[1][9], 0);
   }
@@ -126,12 +126,12 @@ TEST(AllocateBitsTest, FirstStepPaysTheScaleFactorsOfItsSelectionCode) {
   for (const Case& k : {Case{2, 60 + 8}, Case{0, 60 + 20}, Case{1, 60 + 14}, Case{3, 60 + 14}}) {
     for (std::int32_t extra : {-1, 0}) {
       Inputs in;
-      in.mask_ratio[0][5] = 20.0;
-      for (auto& row : in.scale_select) {
+      in.maskRatio[0][5] = 20.0;
+      for (auto& row : in.scaleSelect) {
         for (std::int32_t& code : row) code = k.code;  // every first step costs the same
       }
       std::int32_t available = c.FixedBits() + k.cost + extra;
-      AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+      AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
       EXPECT_EQ(in.allocation[0][5], extra == 0 ? 1 : 0) << "code " << k.code;
       EXPECT_EQ(available, extra == 0 ? 0 : k.cost - 1) << "code " << k.code;
     }
@@ -144,9 +144,9 @@ TEST(AllocateBitsTest, GroupedToUngroupedStepCostsOnlyTheSampleDifference) {
   Config c(1);
   for (std::int32_t extra : {-1, 0}) {
     Inputs in;
-    in.mask_ratio[0][0] = 100.0;
+    in.maskRatio[0][0] = 100.0;
     std::int32_t available = c.FixedBits() + kFirstStep + 48 + extra;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     EXPECT_EQ(in.allocation[0][0], extra == 0 ? 2 : 1);
     EXPECT_EQ(available, extra == 0 ? 0 : 47);
   }
@@ -158,20 +158,20 @@ TEST(AllocateBitsTest, MaskOfTenDbGivesMinusTenThenMinusThree) {
   Config c(1);
   {
     Inputs in;
-    in.mask_ratio[0][2] = 10.0;
-    in.mask_ratio[0][6] = 4.0;  // -4
+    in.maskRatio[0][2] = 10.0;
+    in.maskRatio[0][6] = 4.0;  // -4
     std::int32_t available = c.FixedBits() + 2 * kFirstStep;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     EXPECT_EQ(in.allocation[0][2], 1);
     EXPECT_EQ(in.allocation[0][6], 1);
     EXPECT_EQ(available, 0);
   }
   {
     Inputs in;
-    in.mask_ratio[0][2] = 10.0;
-    in.mask_ratio[0][6] = 2.0;  // -2
+    in.maskRatio[0][2] = 10.0;
+    in.maskRatio[0][6] = 2.0;  // -2
     std::int32_t available = c.FixedBits() + 2 * kFirstStep;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     EXPECT_EQ(in.allocation[0][2], 2);
     EXPECT_EQ(in.allocation[0][6], 0);
     EXPECT_EQ(available, kFirstStep - 48);
@@ -184,7 +184,7 @@ TEST(AllocateBitsTest, FieldWidthLimitsTheIndex) {
     Inputs in;
     std::int32_t available = 1 << 20;
     std::int32_t cost = 0;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
     for (int ch = 0; ch < 2; ++ch) {
       for (int s = 0; s < kSubbands; ++s) {
         if (s >= c.config.subbandLimit) {
@@ -204,11 +204,11 @@ TEST(AllocateBitsTest, FieldWidthLimitsTheIndex) {
 TEST(AllocateBitsTest, SilenceStillSpendsTheFrame) {
   Config c(1);
   Inputs in;
-  for (auto& row : in.mask_ratio) {
+  for (auto& row : in.maskRatio) {
     for (double& m : row) m = -150.0;
   }
   std::int32_t available = 731 * 8;
-  AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+  AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
   EXPECT_EQ(AllocatedEntries(in.allocation), 60);
   EXPECT_GE(available, 0);
   // Every entry got a step, and what is left is less than a first step would cost.
@@ -222,7 +222,7 @@ TEST(AllocateBitsTest, SubbandsAboveTheLimitEndAtZero) {
     for (std::int32_t& a : row) a = 9;
   }
   std::int32_t available = 200 * 8;
-  AllocateBits(in.mask_ratio, in.scale_select, in.allocation, available, c.config);
+  AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, available, c.config);
   for (int ch = 0; ch < 2; ++ch) {
     for (int s = 8; s < kSubbands; ++s) EXPECT_EQ(in.allocation[ch][s], 0) << ch << " " << s;
   }
@@ -237,25 +237,43 @@ TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
   for (int trial = 0; trial < 3000; ++trial) {
     Config c(trial % 3);
     Inputs in;
-    for (auto& row : in.mask_ratio) {
+    for (auto& row : in.maskRatio) {
       for (double& m : row) {
         m = (trial % 5 == 0) ? (static_cast<double>(random() % 2000) - 500.0) / 16.0
                              : kRatios[random() % (sizeof kRatios / sizeof kRatios[0])];
       }
     }
-    for (auto& row : in.scale_select) {
+    for (auto& row : in.scaleSelect) {
       for (std::int32_t& code : row) code = static_cast<std::int32_t>(random() % 4);
     }
     AllocationArray direct = {};
     std::int32_t budget = c.FixedBits() - 40 + static_cast<std::int32_t>(random() % 12000);
     std::int32_t directBudget = budget;
-    AllocateBits(in.mask_ratio, in.scale_select, in.allocation, budget, c.config);
-    DirectAllocateBits(in.mask_ratio, in.scale_select, direct, directBudget, c.config);
+    AllocateBits(in.maskRatio, in.scaleSelect, in.allocation, budget, c.config);
+    DirectAllocateBits(in.maskRatio, in.scaleSelect, direct, directBudget, c.config);
     ASSERT_EQ(budget, directBudget) << "trial " << trial;
     for (int ch = 0; ch < 2; ++ch) {
       for (int s = 0; s < kSubbands; ++s) {
         ASSERT_EQ(in.allocation[ch][s], direct[ch][s])
             << "trial " << trial << " " << ch << " " << s;
+      }
+    }
+  }
+}
+
+// The allocation stops as soon as fewer than 12 bits are left, since no step costs less:
+// in every table a granule's bits (grouping x bits) grow by at least one per index.
+TEST(AllocateBitsTest, NoStepOfAnyTableCostsLessThanTwelveBits) {
+  for (int number = 0; number < kAllocationTableCount; ++number) {
+    Config c(number);
+    for (int s = 0; s < c.config.subbandLimit; ++s) {
+      const int top = (1 << c.table().entry[s][0].bits) - 1;
+      int previous = 0;
+      for (int k = 1; k <= top; ++k) {
+        const AllocationEntry& e = c.table().entry[s][k];
+        const int granuleBits = e.grouping * e.bits;
+        EXPECT_GE(12 * (granuleBits - previous), 12) << number << " " << s << " " << k;
+        previous = granuleBits;
       }
     }
   }

@@ -10,7 +10,7 @@
 
 #include "common/diagnostic_log.h"
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
 

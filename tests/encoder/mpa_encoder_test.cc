@@ -11,22 +11,25 @@
 #include <thread>
 #include <vector>
 
+#include "encoder/frame_slots.h"
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/encoder/frame_payload.h"
+#include "tests/support/mpa_stream.h"
 
 namespace quillfen {
 
 namespace {
 
-using encoder_test::BitReader;
 using encoder_test::FileExists;
 using encoder_test::FillToneFrame;
 using encoder_test::LogCapture;
 using encoder_test::ReadFile;
+using encoder_test::ReadFramePayload;
 using encoder_test::ScratchDir;
 using encoder_test::StereoFrame;
 
-// What a Layer II decoder would read from one frame of our streams, with every field checked
-// against the ranges the format allows.
+// One frame of a stream as the independent parsers read it: the framing (tests/support) and
+// the payload (frame_payload.h).
 struct ParsedFrame {
   std::string error;  // empty when the frame is sound
   int bitrateIndex = 0;
@@ -34,96 +37,20 @@ struct ParsedFrame {
   std::size_t length = 0;  // bytes
 };
 
-ParsedFrame ParseFrame(const std::string& stream, std::size_t start) {
-  ParsedFrame f;
-  if (start + 4 > stream.size()) {
-    f.error = "truncated header";
-    return f;
-  }
-  const auto b = [&](std::size_t i) { return static_cast<std::uint8_t>(stream[start + i]); };
-  if (b(0) != 0xFF || b(1) != 0xFD || (b(2) & 0x0D) != 0 || b(3) != 0x04) {
-    f.error = "unexpected header bytes";
-    return f;
-  }
-  f.bitrateIndex = b(2) >> 4;
-  f.padding = (b(2) >> 1) & 1;
-  const FrameGeometry g = ComputeFrameGeometry(f.bitrateIndex, 0);
-  f.length = static_cast<std::size_t>(g.wholeSlots + f.padding);
-  if (start + f.length > stream.size()) {
-    f.error = "truncated frame";
-    return f;
-  }
-  const std::string frame = stream.substr(start, f.length);
-
-  FrameHeaderInfo header;
-  header.bitrateIndex = f.bitrateIndex;
-  FrameConfig config;
-  config.header = &header;
-  config.channelCount = 2;
-  const std::int32_t limit = ChooseAllocationTable(config);
-  const AllocationTable& table = *config.allocationTable;
-  BitReader r(frame, 4);
-  int allocation[2][32] = {};
-  int select[2][32] = {};
-  for (int s = 0; s < limit; ++s) {
-    for (int c = 0; c < 2; ++c) allocation[c][s] = static_cast<int>(r.Read(table.entry[s][0].bits));
-  }
-  for (int s = 0; s < limit; ++s) {
-    for (int c = 0; c < 2; ++c) {
-      if (allocation[c][s] != 0) select[c][s] = static_cast<int>(r.Read(2));
-    }
-  }
-  for (int s = 0; s < limit; ++s) {
-    for (int c = 0; c < 2; ++c) {
-      if (allocation[c][s] == 0) continue;
-      const int count = kScaleFactorsPerSelection[select[c][s]];
-      for (int n = 0; n < count; ++n) {
-        if (r.Read(6) > 62) f.error = "scale factor 63";
-      }
-    }
-  }
-  for (int p = 0; p < 3 && f.error.empty(); ++p) {
-    for (int g4 = 0; g4 < 4; ++g4) {
-      for (int s = 0; s < limit; ++s) {
-        for (int c = 0; c < 2; ++c) {
-          if (allocation[c][s] == 0) continue;
-          const AllocationEntry& e = table.entry[s][allocation[c][s]];
-          const auto steps = static_cast<std::uint64_t>(e.steps);
-          if (e.grouping == 3) {
-            for (int n = 0; n < 3; ++n) {
-              if (r.Read(e.bits) >= steps) f.error = "code outside the quantizer";
-            }
-          } else if (r.Read(e.bits) >= steps * steps * steps) {
-            f.error = "codeword outside the quantizer";
-          }
-        }
-      }
-    }
-  }
-  ReleaseNamedBuffer(config.allocationTable);
-  if (!f.error.empty()) return f;
-  if (r.position() > f.length * 8) {
-    f.error = "fields overrun the frame";
-    return f;
-  }
-  while (r.position() < f.length * 8) {
-    if (r.Read(1) != 0) {
-      f.error = "stuffing holds a 1";
-      return f;
-    }
-  }
-  return f;
-}
-
-// Every frame of a stream, which must hold whole frames only.
+// Every frame of a stream, which must hold whole frames only; a stream that breaks off ends
+// with an entry that carries the framing's problem.
 std::vector<ParsedFrame> ParseStream(const std::string& stream) {
+  const qf_test::MpaStream parsed = qf_test::ParseMpaStream(stream);
   std::vector<ParsedFrame> frames;
-  std::size_t at = 0;
-  while (at < stream.size()) {
-    frames.push_back(ParseFrame(stream, at));
-    if (!frames.back().error.empty()) break;
-    at += frames.back().length;
+  for (const qf_test::MpaFrame& f : parsed.frames) {
+    ParsedFrame frame;
+    frame.bitrateIndex = f.bitrateIndex;
+    frame.padding = f.padded ? 1 : 0;
+    frame.length = f.length;
+    frame.error = ReadFramePayload(stream.substr(f.offset, f.length), f.bitrateIndex).problem;
+    frames.push_back(frame);
   }
+  if (!parsed.problem.empty()) frames.push_back({parsed.problem});
   return frames;
 }
 
@@ -157,13 +84,6 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
   path.push_back('\0');
   ASSERT_EQ(encoder.OpenEncoder(path.data(), 11), 0);
   EXPECT_EQ(std::string(path.data()), dir.File("take.mpa"));
-  const MpaEncoderState& st = encoder.state();
-  EXPECT_EQ(st.config.tableNumber, 1);
-  EXPECT_EQ(st.config.subbandLimit, 30);
-  EXPECT_EQ(st.config.jointStereoBound, 30);
-  EXPECT_EQ(st.wholeSlots, 731);
-  EXPECT_NEAR(st.slotFraction, 3.0 / 7.0, 1e-12);
-  EXPECT_EQ(st.slotLag, -st.slotFraction);
 
   const int kPadding[14] = {0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
   StereoFrame frameStore = {};
@@ -172,7 +92,6 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
   for (int n = 0; n < 14; ++n) {
     FillToneFrame(*frame, n);
     const std::int32_t after = encoder.EncodeFrame(*frame);
-    EXPECT_EQ(st.header.padding, kPadding[n]) << n;
     EXPECT_EQ(after - before, (731 + kPadding[n]) * 8) << n;
     before = after;
   }
@@ -186,7 +105,7 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
   const std::vector<ParsedFrame> frames = ParseStream(stream);
   ASSERT_EQ(frames.size(), 14u);
   std::size_t seven = 0;
-  for (int n = 0; n < 14; ++n) {
+  for (std::size_t n = 0; n < 14; ++n) {
     EXPECT_EQ(frames[n].error, "") << n;
     EXPECT_EQ(frames[n].padding, kPadding[n]) << n;
     if (n < 7) seven += frames[n].length;
@@ -223,12 +142,11 @@ TEST_P(EveryBitrateTest, FramesAreSoundAndOfTheirLength) {
   const std::string stream = ReadFile(dir.File("rate.mpa"));
   const std::vector<ParsedFrame> frames = ParseStream(stream);
   ASSERT_EQ(frames.size(), 12u);
-  const FrameGeometry g = ComputeFrameGeometry(index, 0);
   std::size_t total = 0;
   for (const ParsedFrame& f : frames) {
     EXPECT_EQ(f.error, "");
     EXPECT_EQ(f.bitrateIndex, index);
-    EXPECT_EQ(f.length, static_cast<std::size_t>(g.wholeSlots + f.padding));
+    EXPECT_EQ(f.length, qf_test::Layer2FrameBytes(index, f.padding == 1));
     total += f.length;
   }
   EXPECT_EQ(stream.size(), total);
@@ -291,8 +209,8 @@ TEST(MpaEncoderTest, DestructionClosesTheStream) {
 }
 
 bool HoldsNoBuffer(const MpaEncoderState& st) {
-  return st.sb_sample == nullptr && st.Win_que == nullptr && st.subband == nullptr &&
-         st.win_buf == nullptr && st.config.allocationTable == nullptr &&
+  return st.sbSample == nullptr && st.winQue == nullptr && st.subband == nullptr &&
+         st.winBuf == nullptr && st.config.allocationTable == nullptr &&
          st.writer.data == nullptr && st.writer.file == nullptr;
 }
 
@@ -358,7 +276,7 @@ TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
 INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
                          ::testing::Values("sb_sample", "Win_que", "subband", "win_buf", "buffer",
                                            "alloc"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {
   if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";

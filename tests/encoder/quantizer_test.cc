@@ -109,7 +109,10 @@ TEST(QuantizeSubbandsTest, NormalisesByTheScaleFactorOfEachPart) {
       }
     }
   }
-  QuantizeSubbands(index, *sb, allocation, *codes, t.config);
+  (*sb)[0][0][0][4] = 3.0;  // beyond its scale factor, but not allocated: not checked
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(QuantizeSubbands(index, *sb, allocation, *codes, t.config), QuantizeStatus::kScaled);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ((*codes)[1][0][2][4], 0u);
   EXPECT_EQ((*codes)[1][1][2][4], 2u);
   EXPECT_EQ((*codes)[1][2][2][4], 0u);
@@ -141,7 +144,7 @@ TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
   (*sb)[1][0][2][3] = 2.01;
   (*sb)[0][0][1][7] = -2.01;
   ::testing::internal::CaptureStdout();
-  QuantizeSubbands(index, *sb, allocation, *codes, t.config);
+  EXPECT_EQ(QuantizeSubbands(index, *sb, allocation, *codes, t.config), QuantizeStatus::kNotScaled);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "Not scaled properly 0 0 1 7\nNot scaled properly 1 0 2 3\n"
             "Not scaled properly 0 1 3 5\nNot scaled properly 0 1 4 5\n");
@@ -199,7 +202,8 @@ TEST(WriteSamplesTest, SampleSectionReadsBackInGranuleOrder) {
       expectedBits += 12 * e.grouping * e.bits;
       for (int p = 0; p < 3; ++p) {
         for (int j = 0; j < 12; ++j) {
-          (*codes)[c][p][j][s] = static_cast<std::uint32_t>(random() % e.steps);
+          (*codes)[c][p][j][s] =
+              static_cast<std::uint32_t>(random() % static_cast<std::uint32_t>(e.steps));
         }
       }
     }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "encoder/bitrate_tables.h"
 #include "encoder/frame_header.h"
 
 namespace quillfen {
@@ -21,7 +22,7 @@ std::uint32_t DirectScaleIndex(double peak) {
   return 0;
 }
 
-void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
+void DirectAllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                         AllocationArray& allocation, std::int32_t& availableBits,
                         const FrameConfig& config) {
   const std::int32_t limit = config.subbandLimit;
@@ -36,7 +37,7 @@ void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray
   SubbandState state[kChannels][kSubbands];
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
-      mnr[c][s] = kSnrTable[0] - mask_ratio[c][s];
+      mnr[c][s] = kSnrTable[0] - maskRatio[c][s];
       allocation[c][s] = 0;
       state[c][s] = SubbandState::kOpen;
     }
@@ -71,7 +72,7 @@ void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray
     if (!first) sampleBits -= 12 * current.grouping * current.bits;
     const std::int32_t selectionBits = first ? 2 : 0;
     const std::int32_t scaleFactorBits =
-        first ? 6 * kScaleFactorsPerSelection[scale_select[c][s]] : 0;
+        first ? 6 * kScaleFactorsPerSelection[scaleSelect[c][s]] : 0;
 
     if (committedSamples + committedScaleFactors + committedSelection + sampleBits +
             scaleFactorBits + selectionBits >
@@ -84,7 +85,7 @@ void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray
     committedSamples += sampleBits;
     committedScaleFactors += scaleFactorBits;
     committedSelection += selectionBits;
-    mnr[c][s] = kSnrTable[next.quantClass + 1] - mask_ratio[c][s];
+    mnr[c][s] = kSnrTable[next.quantClass + 1] - maskRatio[c][s];
     if (k + 1 >= (1 << table.entry[s][0].bits) - 1) state[c][s] = SubbandState::kClosed;
   }
 
@@ -155,32 +156,32 @@ void DirectEncoder::EncodeFrame(const std::int16_t (&frame)[kChannels][kSamplesP
   }
 
   const std::int32_t limit = config_.subbandLimit;
-  ScaleIndexArray scale_index = {};
+  ScaleIndexArray scaleIndex = {};
   for (int c = 0; c < kChannels; ++c) {
     for (int p = 0; p < 3; ++p) {
       for (int s = 0; s < kSubbands; ++s) {
         double peak = 0.0;
         for (int j = 0; j < 12; ++j) peak = std::fmax(peak, std::fabs(sb[c][p][j][s]));
-        scale_index[c][p][s] = s < limit ? DirectScaleIndex(peak) : 63;
+        scaleIndex[c][p][s] = s < limit ? DirectScaleIndex(peak) : 63;
       }
     }
   }
 
-  MaskRatioArray mask_ratio = {};
+  MaskRatioArray maskRatio = {};
   for (int c = 0; c < kChannels; ++c) {
     double ratios[kPsySubbands];
     PsychoAnalyze(psycho_, frame[c], psy_samples_[c], c, ratios, 44.1 * 1000.0);
-    std::memcpy(mask_ratio[c], ratios, sizeof ratios);
+    std::memcpy(maskRatio[c], ratios, sizeof ratios);
   }
 
-  ScaleSelectArray scale_select = {};
-  SelectScaleFactorTransmission(scale_index, scale_select, config_);
+  ScaleSelectArray scaleSelect = {};
+  SelectScaleFactorTransmission(scaleIndex, scaleSelect, config_);
   AllocationArray allocation = {};
-  DirectAllocateBits(mask_ratio, scale_select, allocation, availableBits, config_);
+  DirectAllocateBits(maskRatio, scaleSelect, allocation, availableBits, config_);
 
   WriteFrameHeader(config_, writer_);
   WriteAllocation(allocation, config_, writer_);
-  WriteScaleFactors(allocation, scale_select, scale_index, config_, writer_);
+  WriteScaleFactors(allocation, scaleSelect, scaleIndex, config_, writer_);
 
   const AllocationTable& table = *config_.allocationTable;
   SampleCodeArray& codes = codes_;
@@ -190,7 +191,7 @@ void DirectEncoder::EncodeFrame(const std::int16_t (&frame)[kChannels][kSamplesP
         for (int c = 0; c < kChannels; ++c) {
           if (allocation[c][s] == 0) continue;
           codes[c][p][j][s] =
-              DirectQuantize(sb[c][p][j][s] / kScaleFactorTable[scale_index[c][p][s]],
+              DirectQuantize(sb[c][p][j][s] / kScaleFactorTable[scaleIndex[c][p][s]],
                              table.entry[s][allocation[c][s]]);
         }
       }

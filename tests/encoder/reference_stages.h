@@ -9,7 +9,7 @@
 
 #include "encoder/bit_allocation.h"
 #include "encoder/bitstream_writer.h"
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"
@@ -24,7 +24,7 @@ namespace encoder_reference {
 // for every block; the window, the eightfold fold and the matrix product in their plain form.
 class DirectFilterbank {
  public:
-  void Block(const std::int16_t* samples, double out[kFilterRows]) {
+  void Block(const std::int16_t* samples, double out[kSubbands]) {
     for (int i = kAnalysisWindowLength - 1; i >= kSamplesPerBlock; --i) {
       history_[i] = history_[i - kSamplesPerBlock];
     }
@@ -33,7 +33,7 @@ class DirectFilterbank {
     double z[kAnalysisWindowLength];
     for (int i = 0; i < kAnalysisWindowLength; ++i) z[i] = history_[i] * window[i];
     const auto& m = AnalysisFilterMatrix();
-    for (int i = 0; i < kFilterRows; ++i) {
+    for (int i = 0; i < kSubbands; ++i) {
       double s = 0.0;
       for (int k = 0; k < kFilterColumns; ++k) {
         double y = 0.0;
@@ -53,7 +53,7 @@ std::uint32_t DirectScaleIndex(double peak);
 
 // The allocation as a full scan per pass, with the three running totals and the explicit
 // open / allocated / closed states.
-void DirectAllocateBits(const MaskRatioArray& mask_ratio, const ScaleSelectArray& scale_select,
+void DirectAllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                         AllocationArray& allocation, std::int32_t& availableBits,
                         const FrameConfig& config);
 

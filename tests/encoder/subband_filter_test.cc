@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "encoder/subband_filter_kernels.h"
@@ -37,9 +40,17 @@ TEST(FilterMatrixTest, SpotValuesAndSymmetry) {
   const auto& m = AnalysisFilterMatrix();
   EXPECT_EQ(m[0][16], 1.0);
   EXPECT_DOUBLE_EQ(m[0][0], 0.707106781);
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k <= 32; ++k) EXPECT_EQ(m[i][k], m[i][32 - k]) << i << " " << k;
   }
+}
+
+// The checked-in table is what its generator printed from the formula: the same bits (a
+// stale or hand-edited table, or a printing that loses a bit, fails here).
+TEST(FilterMatrixTest, GeneratedTableIsTheFormulaBitForBit) {
+  static double formula[kSubbands][kFilterColumns];
+  BuildFilterMatrix(formula);
+  EXPECT_EQ(std::memcmp(formula, kAnalysisFilterMatrix, sizeof formula), 0);
 }
 
 TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
@@ -47,7 +58,7 @@ TEST(FilterMatrixTest, NineDecimalsTimesOneE9Reciprocal) {
   // by 1e9 instead would change the last bit of 896 entries.
   const auto& m = AnalysisFilterMatrix();
   int differFromQuotient = 0;
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) {
       const double n = std::round(std::cos((2 * i + 1) * (16 - k) * 0.04908738521234047) * 1e9);
       EXPECT_EQ(m[i][k], n * 1e-9) << i << " " << k;
@@ -96,37 +107,46 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   const std::int16_t* position[2] = {samples.data(), samples.data() + 60 * kSamplesPerBlock};
   for (int block = 0; block < 60; ++block) {
     for (int ch = 0; ch < 2; ++ch) {
-      double expected[kFilterRows];
+      double expected[kSubbands];
       direct[ch].Block(position[ch], expected);
       double z[kAnalysisWindowLength];
-      double s[kFilterRows];
+      double s[kSubbands];
       WindowSubband(fifo, position[ch], z, ch);
       FilterSubband(z, s);
-      for (int i = 0; i < kFilterRows; ++i) {
+      for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
       }
     }
   }
 }
 
-// Both builds of the inner loops, the baseline one and (where the processor has it) the AVX
-// one, give the bits of the direct form, whichever of them the library picked at run time.
+// Every build of the inner loops that this processor runs (the portable one, SSE2, and where
+// the processor has them AVX and AVX-512) gives the bits of the direct form; the filterbank
+// uses the last of them.
 TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
-  struct Kernels {
-    const char* name;
-    void (*window)(const double*, std::int32_t, const double*, double*);
-    void (*product)(const double*, const double (*)[kFilterRows], double*);
-  };
-  std::vector<Kernels> builds = {{"baseline", WindowKernel, ProductKernel}};
+  const FilterKernelList list = AvailableFilterKernels();
+  std::vector<FilterKernels> builds(list.builds, list.builds + list.count);
+  std::vector<std::string> names;
+  for (const FilterKernels& k : builds) names.push_back(k.name);
+  EXPECT_EQ(names.front(), "portable");
+#if defined(__SSE2__)
+  EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
+#endif
 #if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx")) builds.push_back({"avx", WindowKernelAvx, ProductKernelAvx});
+  // The fast builds are tested here only if the library offers them where they run.
+  if (__builtin_cpu_supports("avx")) {
+    EXPECT_NE(std::find(names.begin(), names.end(), "avx"), names.end());
+  }
+  if (__builtin_cpu_supports("avx512f")) {
+    EXPECT_EQ(names.back(), "avx512");
+  }
 #endif
   const auto& m = AnalysisFilterMatrix();
-  double byColumn[kFilterColumns][kFilterRows];
-  for (int i = 0; i < kFilterRows; ++i) {
+  double byColumn[kFilterColumns][kSubbands];
+  for (int i = 0; i < kSubbands; ++i) {
     for (int k = 0; k < kFilterColumns; ++k) byColumn[k][i] = m[i][k];
   }
-  for (const Kernels& kernels : builds) {
+  for (const FilterKernels& kernels : builds) {
     std::mt19937 random(3);
     std::vector<std::int16_t> samples(40 * kSamplesPerBlock);
     for (auto& s : samples) s = static_cast<std::int16_t>(random());
@@ -134,19 +154,19 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
     AnalysisFifo fifo;
     const std::int16_t* position = samples.data();
     for (int block = 0; block < 40; ++block) {
-      double expected[kFilterRows];
+      double expected[kSubbands];
       direct.Block(position, expected);
       // The history update of WindowSubband, then the kernels on it.
       const std::int32_t offset = fifo.offset[0];
       for (int i = 0; i < kSamplesPerBlock; ++i) {
-        fifo.x[0][offset + 31 - i] = *position++ * 0.000030517578125;
+        fifo.x[0][offset + kSamplesPerBlock - 1 - i] = *position++ * 0.000030517578125;
       }
       double z[kAnalysisWindowLength];
-      double s[kFilterRows];
+      double s[kSubbands];
       kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
       kernels.product(z, byColumn, s);
       fifo.offset[0] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
-      for (int i = 0; i < kFilterRows; ++i) {
+      for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << kernels.name << " block " << block << " band " << i;
       }
     }
@@ -159,10 +179,10 @@ TEST(FilterbankTest, SilenceGivesExactZeros) {
   const std::int16_t* position = silence.data();
   for (int block = 0; block < 40; ++block) {
     double z[kAnalysisWindowLength];
-    double s[kFilterRows];
+    double s[kSubbands];
     WindowSubband(fifo, position, z, 0);
     FilterSubband(z, s);
-    for (int i = 0; i < kFilterRows; ++i) ASSERT_EQ(s[i], 0.0) << block << " " << i;
+    for (int i = 0; i < kSubbands; ++i) ASSERT_EQ(s[i], 0.0) << block << " " << i;
   }
 }
 
@@ -171,20 +191,20 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
   AnalysisFifo fifo;
   std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
   for (std::size_t n = 0; n < tone.size(); ++n) {
-    tone[n] =
-        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+    tone[n] = static_cast<std::int16_t>(
+        std::lround(16000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(n) / 44100.0)));
   }
   const std::int16_t* position = tone.data();
-  double energy[kFilterRows] = {};
+  double energy[kSubbands] = {};
   for (int block = 0; block < 64; ++block) {
     double z[kAnalysisWindowLength];
-    double s[kFilterRows];
+    double s[kSubbands];
     WindowSubband(fifo, position, z, 0);
     FilterSubband(z, s);
     if (block < 16) continue;
-    for (int i = 0; i < kFilterRows; ++i) energy[i] += s[i] * s[i];
+    for (int i = 0; i < kSubbands; ++i) energy[i] += s[i] * s[i];
   }
-  for (int i = 0; i < kFilterRows; ++i) {
+  for (int i = 0; i < kSubbands; ++i) {
     if (i != 1) {
       EXPECT_LT(energy[i], 1e-3 * energy[1]) << i;
     }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "filter_graph_fixture.h"
 #include "tests/support/decoder_runner.h"
 #include "tests/support/mpa_stream.h"
@@ -32,8 +33,8 @@ void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audi
     const std::size_t offset = i * kBufferBytes;
     const std::size_t length = std::min<std::size_t>(kBufferBytes, audio.size() - offset);
     EXPECT_EQ(samples[i].length, static_cast<long>(length));
-    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(), audio.begin() + offset,
-                           audio.begin() + offset + length) &&
+    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(), audio.data() + offset,
+                           audio.data() + offset + length) &&
                 samples[i].data.size() == length);
     if (timeStamps) {
       EXPECT_EQ(samples[i].timeResult, S_OK);
@@ -70,7 +71,6 @@ struct PassCase {
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
-  NoSleep noSleep;
   ScratchDir dir;
   const PassCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
@@ -85,14 +85,14 @@ TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
   }
   FilterGraph graph(std::move(sourceConfig), true, dir.File("log.txt"), sinkConfig);
   if (c.captureMode >= 0) {
-    graph.filter().Command(3, c.captureMode);
-    graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+    graph.filter().Command(ControlCommand::kSetAudioMode, c.captureMode);
+    graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
     ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
   }
   graph.RunToEnd();
   ExpectPassedThrough(graph, audio, c.timeStamps, c.downstream != Downstream::kOwnAllocatorOnly);
   if (c.captureMode >= 0) {
-    graph.filter().Command(1, 0);
+    graph.filter().Command(ControlCommand::kStartOrStop, 0);
     const std::string file = ReadFile(dir.File("capture.wav"));
     ASSERT_GE(file.size(), 44u);
     // Buffers without time stamps are never captured.
@@ -116,50 +116,46 @@ INSTANTIATE_TEST_SUITE_P(
                                Downstream::kOffersNone},
                       PassCase{"Wav48Copied", true, kCaptureWav48, Downstream::kOwnAllocatorOnly},
                       PassCase{"NoTimesCopied", false, -1, Downstream::kOwnAllocatorOnly}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Captures what the sink received by driving a capture front end directly, and returns the
 // file it wrote.
 std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mode,
                             const std::string& path) {
   DiagnosticLog log;
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
+  StandaloneCaptureClock clock;
   std::vector<char> pathBuffer = PathBuffer(path);
   {
-    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-    frontEnd.Notify(3, mode, 0);
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(pathBuffer.data()), 0);
+    CaptureFrontEnd frontEnd(log, clock);
+    frontEnd.SetAudioMode(mode);
+    frontEnd.StartOrStop(pathBuffer.data(), nullptr);
     for (const ReceivedSample& sample : samples) {
       MediaBufferView view;
       view.hasTimes = sample.timeResult != VFW_E_SAMPLE_TIME_NOT_SET;
       view.start = sample.start;
       view.end = sample.stop;
       view.data = sample.data.data();
-      view.length = sample.length;
+      view.length = static_cast<LONG>(sample.length);
       view.format = PcmFormatFields{1, 2, 48000, 4, 16};
       frontEnd.Transform(view);
     }
-    frontEnd.Notify(1, 0, 0);
+    frontEnd.StartOrStop(nullptr, nullptr);
   }
-  DeleteCriticalSection(&clockLock);
   return ReadFile(pathBuffer.data());
 }
 
 class CaptureThroughGraph : public ::testing::TestWithParam<LONG> {};
 
 TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("graph.mp2"));
   std::int64_t firstStart = -1;
   FilterGraph graph(SourceConfig(TestAudio()));
-  graph.filter().Command(3, GetParam());
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()),
+  graph.filter().Command(ControlCommand::kSetAudioMode, GetParam());
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()),
                          reinterpret_cast<LONG_PTR>(&firstStart));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   const bool mpeg = GetParam() == kCaptureMpeg;
   EXPECT_EQ(std::string(path.data()), dir.File(mpeg ? "graph.mpa" : "graph.wav"));
   EXPECT_EQ(firstStart, 15000000);
@@ -183,24 +179,25 @@ TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureThroughGraph,
                          ::testing::Values(LONG{kCaptureMpeg}, LONG{kCaptureWav48},
                                            LONG{kCaptureWav44}),
-                         [](const auto& info) {
-                           return std::string(info.param == kCaptureMpeg    ? "Mpeg"
-                                              : info.param == kCaptureWav48 ? "Wav48"
+                         [](const auto& test) {
+                           return std::string(test.param == kCaptureMpeg    ? "Mpeg"
+                                              : test.param == kCaptureWav48 ? "Wav48"
                                                                             : "Wav44");
                          });
 
 // A filter fresh from its constructor, given only command 1: AudioMode is 0 and the bit-rate
 // index 11, so the capture is a Layer II stream at 224 kbit/s.
 TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
   // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
   FilterGraph graph(SourceConfig(StereoTone(48000)));
-  ASSERT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+  ASSERT_EQ(
+      graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data())),
+      S_OK);
   ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   ASSERT_EQ(std::string(path.data()), dir.File("take.mpa"));
 
   const std::string file = ReadFile(path.data());
@@ -237,17 +234,16 @@ struct FormatCase {
 class UnsupportedStream : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(UnsupportedStream, StreamsButIsNotCaptured) {
-  NoSleep noSleep;
   ScratchDir dir;
   const FormatCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   FilterGraph graph(SourceConfig(audio, true, PcmWaveFormat(c.rate, c.channels, c.bits)), true,
                     dir.File("log.txt"));
-  graph.filter().Command(3, kCaptureWav48);
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+  graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   ExpectPassedThrough(graph, audio, true);
   EXPECT_EQ(CountOf(ReadFile(dir.File("log.txt")), "Non supported wave stream\n"), 11);
   const std::string file = ReadFile(dir.File("capture.wav"));
@@ -259,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, UnsupportedStream,
                          ::testing::Values(FormatCase{"Rate44100", 44100, 2, 16},
                                            FormatCase{"Mono", 48000, 1, 16},
                                            FormatCase{"EightBit", 48000, 2, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ConnectCase {
   const char* name;
@@ -297,18 +293,17 @@ INSTANTIATE_TEST_SUITE_P(Blocks, InputConnection,
                                            ConnectCase{"WithExtraBytes", 22, true, S_OK},
                                            ConnectCase{"Sixteen", 16, true, E_INVALIDARG},
                                            ConnectCase{"OtherFormatType", 18, false, E_INVALIDARG}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   const std::vector<BYTE> audio = TestAudio();
   FilterGraph graph(SourceConfig(audio), /*connectOutput=*/false);
-  graph.filter().Command(3, kCaptureWav48);
-  graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data()));
+  graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
   graph.RunToEnd();
-  graph.filter().Command(1, 0);
+  graph.filter().Command(ControlCommand::kStartOrStop, 0);
   const std::vector<HRESULT> results = graph.source()->DeliveryResults();
   ASSERT_EQ(results.size(), 11u);
   for (HRESULT hr : results) EXPECT_EQ(hr, VFW_E_NOT_CONNECTED);

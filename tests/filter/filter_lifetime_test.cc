@@ -13,14 +13,15 @@ namespace filter_test {
 namespace {
 
 TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("left.mp2"));
   const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
   {
     FilterGraph graph(SourceConfig(audio));
-    EXPECT_EQ(graph.filter().Command(3, kCaptureWav48), S_OK);
-    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop,
+                                     reinterpret_cast<LONG_PTR>(path.data())),
+              S_OK);
     ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
     graph.RunToEnd();
     // The host lets the filter go without stopping the capture.
@@ -35,7 +36,6 @@ TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
 TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
   // The graph hands the filter its own clock, which the filter holds with a reference; the
   // graph must take it back when it lets the filter go, or the filter keeps itself alive.
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("clocked.mp2"));
   const std::vector<BYTE> audio = StereoTone(4800);
@@ -46,8 +46,10 @@ TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
     ASSERT_NE(clock, nullptr);
     ASSERT_EQ(graph.driver().SetSyncSource(clock), S_OK);
     clock->Release();
-    EXPECT_EQ(graph.filter().Command(3, kCaptureWav48), S_OK);
-    EXPECT_EQ(graph.filter().Command(1, reinterpret_cast<LONG_PTR>(path.data())), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48), S_OK);
+    EXPECT_EQ(graph.filter().Command(ControlCommand::kStartOrStop,
+                                     reinterpret_cast<LONG_PTR>(path.data())),
+              S_OK);
     graph.RunToEnd();
   }
   EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore);

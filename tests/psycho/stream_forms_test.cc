@@ -49,11 +49,12 @@ class AnglesStream {
   std::string Frame(const MpaEncoderState& st, const MaskRatioArray& mask_ratio) {
     AllocationArray allocation = {};
     std::int32_t availableBits = (st.wholeSlots + st.extraSlot) * st.bitsPerSlot;
-    AllocateBits(mask_ratio, st.scale_select, allocation, availableBits, st.config);
+    AllocateBits(mask_ratio, st.scaleSelect, allocation, availableBits, st.config);
     WriteFrameHeader(st.config, writer_);
     WriteAllocation(allocation, st.config, writer_);
-    WriteScaleFactors(allocation, st.scale_select, st.scale_index, st.config, writer_);
-    QuantizeSubbands(st.scale_index, *st.sb_sample, allocation, codes_, st.config);
+    WriteScaleFactors(allocation, st.scaleSelect, st.scaleIndex, st.config, writer_);
+    EXPECT_EQ(QuantizeSubbands(st.scaleIndex, *st.sbSample, allocation, codes_, st.config),
+              QuantizeStatus::kScaled);
     WriteSamples(codes_, allocation, st.config, writer_);
     for (std::int32_t n = 0; n < availableBits; ++n) WriteBit(writer_, 0);
 
@@ -63,7 +64,7 @@ class AnglesStream {
         if (allocation[c][s] == st.allocation[c][s]) continue;
         note << " channel " << c << " subband " << s << ": " << allocation[c][s] << " vs "
              << st.allocation[c][s] << " (ratio " << mask_ratio[c][s] << " vs "
-             << st.mask_ratio[c][s] << ", difference " << mask_ratio[c][s] - st.mask_ratio[c][s]
+             << st.maskRatio[c][s] << ", difference " << mask_ratio[c][s] - st.maskRatio[c][s]
              << ")";
       }
     }

@@ -17,7 +17,6 @@ extern char** environ;
 
 namespace quillfen {
 
-
 namespace qf_test {
 namespace {
 

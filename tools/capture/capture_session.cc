@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "platform/platform.h"
 
 namespace quillfen {
@@ -10,22 +11,17 @@ namespace quillfen {
 CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
                                  DiagnosticLog& log) {
   CaptureOutcome outcome;
-  // The clock fields a capture start moves; this host has no clock that reads them.
-  CRITICAL_SECTION clockLock;
-  InitializeCriticalSection(&clockLock);
-  REFERENCE_TIME privateTime = 0;
+  // This host has no reference clock; the capture start moves this one's time as it would.
+  StandaloneCaptureClock clock;
   {
-    CaptureFrontEnd frontEnd(log, CaptureClockLink{&clockLock, &privateTime});
-    frontEnd.Notify(3, static_cast<LONG_PTR>(settings.audioMode), 0);
-    void* videoClock = nullptr;
-    frontEnd.Notify(2, reinterpret_cast<LONG_PTR>(&videoClock),
-                    static_cast<LONG_PTR>(settings.bitrateIndex));
+    CaptureFrontEnd frontEnd(log, clock);
+    frontEnd.SetAudioMode(static_cast<LONG>(settings.audioMode));
+    frontEnd.SetBitrate(static_cast<LONG>(settings.bitrateIndex), nullptr);
 
     std::vector<char> path(settings.path.begin(), settings.path.end());
     path.push_back('\0');
     std::int64_t startTime = -1;
-    frontEnd.Notify(1, reinterpret_cast<LONG_PTR>(path.data()),
-                    reinterpret_cast<LONG_PTR>(&startTime));
+    frontEnd.StartOrStop(path.data(), &startTime);
     outcome.writtenPath = path.data();
     outcome.started = frontEnd.captureFlag() == 1;
 
@@ -51,13 +47,12 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
         outcome.pairs += pairs;
       }
       if (settings.interrupted != nullptr && *settings.interrupted != 0) outcome.interrupted = true;
-      frontEnd.Notify(1, 0, 0);  // the stop
+      frontEnd.StartOrStop(nullptr, nullptr);  // the stop
       outcome.writeFailed = frontEnd.lastCaptureWriteFailed();
       outcome.sizeLimitReached = frontEnd.lastCaptureHitSizeLimit();
       outcome.firstStartTime = startTime;
     }
   }
-  DeleteCriticalSection(&clockLock);
   return outcome;
 }
 

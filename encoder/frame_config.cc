@@ -1,20 +1,8 @@
-#include "encoder/encoder_config.h"
+#include "encoder/frame_config.h"
+
+#include "encoder/bitrate_tables.h"
 
 namespace quillfen {
-
-bool IsValidBitrateIndex(std::int32_t bitrateIndex) {
-  return bitrateIndex >= kFirstValidBitrateIndex && bitrateIndex <= kLastValidBitrateIndex;
-}
-
-std::int32_t LoadAllocationTable(std::int32_t number, AllocationTable& table) {
-  const StoredAllocationTable& stored =
-      kBuiltInAllocationTables[(number == 1 || number == 2) ? number : 0];
-  for (std::int32_t n = 0; n < stored.entryCount; ++n) {
-    const StoredAllocationEntry& e = stored.entries[n];
-    table.entry[e.subband][e.index] = {e.steps, e.bits, e.grouping, e.quantClass};
-  }
-  return stored.subbandLimit;
-}
 
 std::int32_t ChooseAllocationTable(FrameConfig& config, NamedBufferAllocator allocate) {
   const FrameHeaderInfo& header = *config.header;
@@ -46,13 +34,6 @@ std::int32_t ChooseAllocationTable(FrameConfig& config, NamedBufferAllocator all
   config.allocationTable = static_cast<AllocationTable*>(block);
   config.tableNumber = choice;
   return LoadAllocationTable(choice, *config.allocationTable);
-}
-
-FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t samplingFrequencyIndex) {
-  const double average = (kSamplesPerFrame / kSamplingFrequencyKhz[samplingFrequencyIndex]) *
-                         (static_cast<double>(kLayer2BitrateKbps[bitrateIndex]) / kBitsPerSlot);
-  const auto whole = static_cast<std::int32_t>(average);
-  return {whole, average - whole};
 }
 
 }  // namespace quillfen

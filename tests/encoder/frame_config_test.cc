@@ -1,15 +1,23 @@
-// Allocation tables, their choice per bit rate, and the frame geometry.
-#include "encoder/encoder_config.h"
+// Allocation tables, their choice per bit rate, and the slot account of each bit rate.
+#include "encoder/frame_config.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <map>
 #include <vector>
+
+#include "encoder/bitrate_tables.h"
+#include "encoder/frame_slots.h"
+#include "tests/encoder/layer2_tables.h"
 
 namespace quillfen {
 
 namespace {
+
+using encoder_test::CodingOf;
+using encoder_test::RangesOf;
+using encoder_test::StepCoding;
+using encoder_test::SubbandRange;
 
 struct RateCase {
   std::int32_t bitrateIndex;
@@ -48,8 +56,8 @@ TEST_P(RateTest, ChoosesTableAndGeometry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryIndex, RateTest, ::testing::ValuesIn(kRateCases),
-                         [](const auto& info) {
-                           return "Index" + std::to_string(info.param.bitrateIndex);
+                         [](const auto& param) {
+                           return "Index" + std::to_string(param.param.bitrateIndex);
                          });
 
 TEST(FrameGeometryTest, At224kbpsThreeFramesInSevenArePadded) {
@@ -70,46 +78,6 @@ TEST(BitrateIndexTest, OnlyOneToFourteenAreUsable) {
   }
 }
 
-// The expected tables, built from the steps of each subband range and the one mapping from
-// steps to code width, grouping and quantization class that all three tables share.
-struct Range {
-  int first, last, fieldWidth;
-  std::vector<int> steps;
-};
-
-const std::vector<int> kLow = {3,    7,    15,   31,   63,    127,   255,  511,
-                               1023, 2047, 4095, 8191, 16383, 32767, 65535};
-const std::vector<int> kMid = {3,   5,   7,    9,    15,   31,   63,   127,
-                               255, 511, 1023, 2047, 4095, 8191, 65535};
-const std::vector<int> kHigh = {3, 5, 7, 9, 15, 31, 65535};
-const std::vector<int> kTop = {3, 5, 65535};
-const std::vector<int> kLowRateLow = {3,   5,    9,    15,   31,   63,    127,  255,
-                                      511, 1023, 2047, 4095, 8191, 16383, 32767};
-const std::vector<int> kLowRateHigh = {3, 5, 9, 15, 31, 63, 127};
-
-std::vector<Range> RangesOf(int table) {
-  switch (table) {
-    case 0:
-      return {{0, 2, 4, kLow}, {3, 10, 4, kMid}, {11, 22, 3, kHigh}, {23, 26, 2, kTop}};
-    case 1:
-      return {{0, 2, 4, kLow}, {3, 10, 4, kMid}, {11, 22, 3, kHigh}, {23, 29, 2, kTop}};
-    default:
-      return {{0, 1, 4, kLowRateLow}, {2, 7, 3, kLowRateHigh}};
-  }
-}
-
-AllocationEntry EntryForSteps(int steps) {
-  static const std::map<int, AllocationEntry> kClasses = {
-      {3, {3, 5, 1, 0}},           {5, {5, 7, 1, 1}},           {7, {7, 3, 3, 2}},
-      {9, {9, 10, 1, 3}},          {15, {15, 4, 3, 4}},         {31, {31, 5, 3, 5}},
-      {63, {63, 6, 3, 6}},         {127, {127, 7, 3, 7}},       {255, {255, 8, 3, 8}},
-      {511, {511, 9, 3, 9}},       {1023, {1023, 10, 3, 10}},   {2047, {2047, 11, 3, 11}},
-      {4095, {4095, 12, 3, 12}},   {8191, {8191, 13, 3, 13}},   {16383, {16383, 14, 3, 14}},
-      {32767, {32767, 15, 3, 15}}, {65535, {65535, 16, 3, 16}},
-  };
-  return kClasses.at(steps);
-}
-
 class AllocationTableTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(AllocationTableTest, HoldsTheStandardEntriesAndZerosElsewhere) {
@@ -118,12 +86,13 @@ TEST_P(AllocationTableTest, HoldsTheStandardEntriesAndZerosElsewhere) {
   std::memset(&expected, 0, sizeof expected);
   int entries = 0;
   int limit = 0;
-  for (const Range& r : RangesOf(number)) {
+  for (const SubbandRange& r : RangesOf(number)) {
     for (int s = r.first; s <= r.last; ++s) {
       expected.entry[s][0] = {0, r.fieldWidth, 0, 0};
       ASSERT_EQ(r.steps.size() + 1, 1u << r.fieldWidth);
       for (std::size_t k = 0; k < r.steps.size(); ++k) {
-        expected.entry[s][k + 1] = EntryForSteps(r.steps[k]);
+        const StepCoding c = CodingOf(r.steps[k]);
+        expected.entry[s][k + 1] = {c.steps, c.bits, c.grouping, c.quantClass};
       }
       entries += static_cast<int>(r.steps.size()) + 1;
       limit = s + 1;

@@ -1,0 +1,50 @@
+# qf_warnings: the one set of warnings of the tree, linked into every target it compiles.
+#
+# -Wshadow, -Wconversion and -Wsign-conversion catch what the encoder's integer arithmetic and
+# the COM types' mixed widths make easy to get wrong: a LONG that silently becomes a size_t, a
+# sample count that loses its sign, a member hidden by a parameter. QUILLFEN_WERROR makes every
+# warning an error (the test command builds with it).
+
+option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
+
+# Targets whose sources do not yet build cleanly with the three strict warnings: they keep
+# -Wall -Wextra only. Each folder's owner takes its targets off this list with the fixes; the
+# list only shrinks.
+set(QUILLFEN_STRICT_WARNINGS_PENDING
+  qf_encoder
+  capture_test
+  encoder_test
+  filter_test
+  psycho_test
+  psycho_stream_test
+  tools_test
+  capture_cli_test
+  decoder_e2e_test
+)
+
+add_library(qf_warnings INTERFACE)
+set(strict_pending "$<IN_LIST:$<TARGET_PROPERTY:NAME>,${QUILLFEN_STRICT_WARNINGS_PENDING}>")
+target_compile_options(qf_warnings INTERFACE
+  -Wall -Wextra
+  "$<$<NOT:${strict_pending}>:-Wshadow;-Wconversion;-Wsign-conversion>"
+  $<$<BOOL:${QUILLFEN_WERROR}>:-Werror>
+)
+unset(strict_pending)
+
+# Links qf_warnings into every target compiled under DIRECTORY and its subdirectories. Called
+# once, after every folder has been read, so that no target (a new test, a fuzzer, the module)
+# can be built without the warnings. The property is appended directly, so it works whatever
+# form of target_link_libraries the folder used.
+function(quillfen_link_warnings directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_LIBRARIES qf_warnings)
+    endif()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    quillfen_link_warnings(${subdirectory})
+  endforeach()
+endfunction()

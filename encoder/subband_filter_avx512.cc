@@ -1,0 +1,44 @@
+// The filterbank's inner loops built with -mavx512f (see encoder/CMakeLists.txt): eight
+// doubles per instruction, the same operations in the same order as the portable loops, so
+// the same bits (every product is rounded, then added: the build does not contract them).
+#include <immintrin.h>
+
+#include "encoder/subband_filter_kernels.h"
+
+namespace quillfen {
+
+void WindowKernelAvx512(const double* x, std::int32_t offset, const double* window, double* z) {
+  // The offset is a multiple of 32, so both runs of the ring are whole groups of eight.
+  const int firstRun = kAnalysisWindowLength - offset;
+  for (int i = 0; i < firstRun; i += 8) {
+    _mm512_storeu_pd(z + i,
+                     _mm512_mul_pd(_mm512_loadu_pd(x + i + offset), _mm512_loadu_pd(window + i)));
+  }
+  for (int i = firstRun; i < kAnalysisWindowLength; i += 8) {
+    _mm512_storeu_pd(z + i,
+                     _mm512_mul_pd(_mm512_loadu_pd(x + i - firstRun), _mm512_loadu_pd(window + i)));
+  }
+}
+
+void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s) {
+  // y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448], eight columns at a time.
+  alignas(64) double y[kFilterColumns];
+  for (int k = 0; k < kFilterColumns; k += 8) {
+    __m512d sum = _mm512_setzero_pd();
+    for (int j = 0; j < 8; ++j) sum = _mm512_add_pd(sum, _mm512_loadu_pd(z + k + 64 * j));
+    _mm512_store_pd(y + k, sum);
+  }
+  // All 32 running sums in four registers, each taking its terms in ascending k.
+  __m512d acc[4];
+  for (__m512d& a : acc) a = _mm512_setzero_pd();
+  for (int k = 0; k < kFilterColumns; ++k) {
+    const __m512d yk = _mm512_set1_pd(y[k]);
+    const double* const column = byColumn[k];
+    for (int r = 0; r < 4; ++r) {
+      acc[r] = _mm512_add_pd(acc[r], _mm512_mul_pd(_mm512_loadu_pd(column + 8 * r), yk));
+    }
+  }
+  for (int r = 0; r < 4; ++r) _mm512_storeu_pd(s + 8 * r, acc[r]);
+}
+
+}  // namespace quillfen

@@ -1,0 +1,114 @@
+#include "encoder/subband_filter_kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace quillfen {
+
+namespace {
+
+void WindowKernelPortable(const double* x, std::int32_t offset, const double* window, double* z) {
+  // The two contiguous runs of the ring.
+  const int firstRun = kAnalysisWindowLength - offset;
+  for (int i = 0; i < firstRun; ++i) z[i] = x[i + offset] * window[i];
+  for (int i = firstRun; i < kAnalysisWindowLength; ++i) z[i] = x[i - firstRun] * window[i];
+}
+
+void ProductKernelPortable(const double* z, const double (*byColumn)[kSubbands], double* s) {
+  double y[kFilterColumns];
+  for (int k = 0; k < kFilterColumns; ++k) {
+    double sum = 0.0;
+    for (int j = 0; j < 8; ++j) sum = sum + z[k + 64 * j];
+    y[k] = sum;
+  }
+  // Sixteen subbands at a time: independent chains of additions keep the adder busy, and
+  // their running sums fit the registers.
+  constexpr int kBlock = 16;
+  for (int i0 = 0; i0 < kSubbands; i0 += kBlock) {
+    double acc[kBlock];
+    for (int r = 0; r < kBlock; ++r) acc[r] = 0.0;
+    for (int k = 0; k < kFilterColumns; ++k) {
+      const double* const column = byColumn[k] + i0;
+      const double yk = y[k];
+      for (int r = 0; r < kBlock; ++r) acc[r] = acc[r] + column[r] * yk;
+    }
+    for (int r = 0; r < kBlock; ++r) s[i0 + r] = acc[r];
+  }
+}
+
+#if defined(__SSE2__)
+
+void WindowKernelSse2(const double* x, std::int32_t offset, const double* window, double* z) {
+  const int firstRun = kAnalysisWindowLength - offset;
+  for (int i = 0; i < firstRun; i += 2) {
+    _mm_storeu_pd(z + i, _mm_mul_pd(_mm_loadu_pd(x + i + offset), _mm_loadu_pd(window + i)));
+  }
+  for (int i = firstRun; i < kAnalysisWindowLength; i += 2) {
+    _mm_storeu_pd(z + i, _mm_mul_pd(_mm_loadu_pd(x + i - firstRun), _mm_loadu_pd(window + i)));
+  }
+}
+
+// Running sums per pass over the matrix: as many as the registers hold beside the broadcast
+// value and one product (eight XMM registers on 32-bit x86, sixteen on 64-bit).
+#if defined(__x86_64__)
+constexpr int kSse2Block = 16;
+#else
+constexpr int kSse2Block = 8;
+#endif
+
+void ProductKernelSse2(const double* z, const double (*byColumn)[kSubbands], double* s) {
+  alignas(16) double y[kFilterColumns];
+  for (int k = 0; k < kFilterColumns; k += 2) {
+    __m128d sum = _mm_setzero_pd();
+    for (int j = 0; j < 8; ++j) sum = _mm_add_pd(sum, _mm_loadu_pd(z + k + 64 * j));
+    _mm_store_pd(y + k, sum);
+  }
+  constexpr int kLanes = kSse2Block / 2;
+  for (int i0 = 0; i0 < kSubbands; i0 += kSse2Block) {
+    __m128d acc[kLanes];
+    for (__m128d& a : acc) a = _mm_setzero_pd();
+    for (int k = 0; k < kFilterColumns; ++k) {
+      const __m128d yk = _mm_set1_pd(y[k]);
+      const double* const column = byColumn[k] + i0;
+      for (int r = 0; r < kLanes; ++r) {
+        acc[r] = _mm_add_pd(acc[r], _mm_mul_pd(_mm_loadu_pd(column + 2 * r), yk));
+      }
+    }
+    for (int r = 0; r < kLanes; ++r) _mm_storeu_pd(s + i0 + 2 * r, acc[r]);
+  }
+}
+
+#endif  // __SSE2__
+
+struct Registry {
+  FilterKernels builds[4];
+  int count = 0;
+  void Add(const char* name, WindowKernelFn window, ProductKernelFn product) {
+    builds[count++] = {name, window, product};
+  }
+};
+
+Registry MakeRegistry() {
+  Registry r;
+  r.Add("portable", WindowKernelPortable, ProductKernelPortable);
+#if defined(__SSE2__)
+  r.Add("sse2", WindowKernelSse2, ProductKernelSse2);
+#endif
+#if defined(QUILLFEN_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx")) r.Add("avx", WindowKernelAvx, ProductKernelAvx);
+  if (__builtin_cpu_supports("avx512f")) {
+    r.Add("avx512", WindowKernelAvx512, ProductKernelAvx512);
+  }
+#endif
+  return r;
+}
+
+}  // namespace
+
+FilterKernelList AvailableFilterKernels() {
+  static const Registry registry = MakeRegistry();
+  return {registry.builds, registry.count};
+}
+
+}  // namespace quillfen
