@@ -23,6 +23,7 @@
 
 #include "capture/capture_clock.h"
 #include "capture/capture_state.h"
+#include "capture/frame_assembly.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
 #include "capture/stop_wait.h"
@@ -78,6 +79,7 @@ class CaptureFrontEnd : private FrameSink {
   LONG outputBitrate() const { return OutputBitrate_; }
 
   // Intake state, for tests and diagnostics.
+  const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
   std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
@@ -99,12 +101,12 @@ class CaptureFrontEnd : private FrameSink {
   // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
   // intake, closed at the stop.
   int OpenMpegStream(char* path);
-  void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+  void EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]);
   void CloseMpegStream();
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
 
   DiagnosticLog& log_;
   CaptureClock& clock_;
@@ -125,6 +127,7 @@ class CaptureFrontEnd : private FrameSink {
   std::int64_t* startTimeTarget_ = nullptr;
   char defaultPath_[kDefaultPathCapacity];
 
+  ResamplerState resampler_;
   FrameAssembly assembly_;
   WavCaptureFile wav_;
   // Lives as long as the front end, so its filterbank and model histories carry from one

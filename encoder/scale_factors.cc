@@ -115,7 +115,8 @@ void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray
   const std::int32_t channels = config.channelCount;
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
-      if (allocation[c][s] != 0) WriteBits(writer, scaleSelect[c][s], 2);
+      if (allocation[c][s] != 0)
+        WriteBits(writer, static_cast<std::uint32_t>(scaleSelect[c][s]), 2);
     }
   }
   for (std::int32_t s = 0; s < limit; ++s) {

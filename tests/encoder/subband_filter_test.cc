@@ -191,8 +191,8 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
   AnalysisFifo fifo;
   std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
   for (std::size_t n = 0; n < tone.size(); ++n) {
-    tone[n] =
-        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+    tone[n] = static_cast<std::int16_t>(
+        std::lround(16000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(n) / 44100.0)));
   }
   const std::int16_t* position = tone.data();
   double energy[kSubbands] = {};

@@ -244,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockRefusesAdvise,
                                            BadAdvise{"PeriodNegative", true, kSecond, -1},
                                            BadAdvise{"StartZero", true, 0, kSecond},
                                            BadAdvise{"StartNever", true, kMax, kSecond}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClockTest, NullCookiePointerIsRefusedWithoutALogLine) {
   EXPECT_EQ(clock_.AdviseTime(kSecond, 0, 0, nullptr), E_POINTER);
@@ -266,9 +266,13 @@ TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
                 "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n",
                 static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
                 LogSeconds(3602 * kSecond));
-  const std::string log = Log();
+  // The advise thread may write its "<->" anywhere after the packet is added, also between the
+  // pieces of AdviseTime's own line: look at the two apart.
+  std::string log = Log();
+  const std::size_t marker = log.find("<->");
+  EXPECT_NE(marker, std::string::npos);
+  if (marker != std::string::npos) log.erase(marker, 3);
   EXPECT_EQ(log.substr(0, std::string(expected).size()), expected);
-  EXPECT_NE(log.find("<->"), std::string::npos);
   // Fired, so no longer pending; one never issued is unknown too.
   EXPECT_EQ(clock_.Unadvise(cookie), S_FALSE);
   EXPECT_EQ(clock_.Unadvise(cookie + 1000), S_FALSE);
@@ -376,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetUpCase{"TimerCannotSayOneMillisecond", nullptr, &NoTimerCaps, S_OK, 1},
                       SetUpCase{"NoSchedule", &RefuseEvents, nullptr, E_OUTOFMEMORY, 0},
                       SetUpCase{"NoAdviseThread", &RefuseThreads, &FiveMillisecondCaps, E_FAIL, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FilterClock, ReachedThroughIReferenceClock) {
   FilterRef filter;

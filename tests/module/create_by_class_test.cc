@@ -45,7 +45,8 @@ HRESULT Command(IBaseFilter* filter, ControlCommand command, LONG_PTR param1) {
   return hr;
 }
 
-// PCM source -> `filter` -> sink, an MPEG capture of `pcm` to `path`; the file's bytes.
+// PCM source -> `filter` -> sink, an MPEG capture of `pcm` to `path`; the file's bytes. The
+// capture is stopped after the graph, so the stop finishes the file without a wait.
 std::string CaptureWith(IBaseFilter* filter, const std::vector<BYTE>& pcm,
                         const std::string& path) {
   std::vector<char> pathBuffer = qf_test::PathBuffer(path);

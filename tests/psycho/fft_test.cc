@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "psycho/fft_double_stage.h"
 #include "tests/psycho/reference_model.h"
 
 namespace quillfen {
@@ -215,6 +216,29 @@ TEST(Fft, LowerLinesMatchFullTransform) {
     EXPECT_EQ(std::memcmp(line_im.data(), full.im.data(), 513 * sizeof(double)), 0) << seed;
     EXPECT_TRUE(std::equal(phase_zero, phase_zero + 513, full.phaseZero)) << seed;
   }
+}
+
+// The double stage in AVX fours gives the bits of the SSE2 pairs, at every stage pair of both
+// sizes (the transform itself runs whichever this processor has).
+TEST(Fft, DoubleStageWidthsAgree) {
+#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
+  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX on this processor";
+  for (int n : {1024, 256}) {
+    for (int a = n; a >= 16; a /= 4) {
+      const std::vector<double> w1r = RandomBlock(a / 2, 1.0, 1), w1i = RandomBlock(a / 2, 1.0, 2);
+      const std::vector<double> w2r = RandomBlock(a / 4, 1.0, 3), w2i = RandomBlock(a / 4, 1.0, 4);
+      const DoubleStageArgs args = {n, a, w1r.data(), w1i.data(), w2r.data(), w2i.data()};
+      std::vector<double> re = RandomBlock(n, 30000.0, 5), im = RandomBlock(n, 30000.0, 6);
+      std::vector<double> re4 = re, im4 = im;
+      DoubleStagePairs(args, re.data(), im.data());
+      DoubleStageAvx(args, re4.data(), im4.data());
+      EXPECT_TRUE(SameBits(re, re4)) << n << " " << a;
+      EXPECT_TRUE(SameBits(im, im4)) << n << " " << a;
+    }
+  }
+#else
+  GTEST_SKIP() << "this build has no AVX double stage";
+#endif
 }
 
 TEST(Fft, BadSizeIsRefusedAndTouchesNothing) {

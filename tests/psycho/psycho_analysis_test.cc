@@ -87,7 +87,7 @@ TEST_P(PsychoAgainstReference, SameBits) {
   constexpr int kFrames = 6;
   const std::vector<std::int16_t> left = MakeSignal(GetParam().signal, kFrames, 1);
   const std::vector<std::int16_t> right = MakeSignal(GetParam().signal, kFrames, 2);
-  auto tables = std::make_unique<PsychoTables>();
+  auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(kFs, *tables);
 
   auto model = NewModel();
@@ -153,7 +153,7 @@ TEST_P(PsychoAgainstReference, SameBits) {
 TEST_P(PsychoAgainstReference, PhasorsAgreeWithAngles) {
   constexpr int kFrames = 5;
   const std::vector<std::int16_t> signal = MakeSignal(GetParam().signal, kFrames, 3);
-  auto tables = std::make_unique<PsychoTables>();
+  auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(kFs, *tables);
   auto angles = std::make_unique<ReferenceModel>();
   auto phasors = std::make_unique<ReferenceModel>();
@@ -354,7 +354,7 @@ bool ConcurrentFirstCallsAgree() {
   for (std::thread& t : threads) t.join();
 
   auto reference = std::make_unique<ReferenceModel>();
-  auto tables = std::make_unique<PsychoTables>();
+  auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(kFs, *tables);
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   std::vector<double> expected;

@@ -3,14 +3,16 @@
 #include <cmath>
 #include <vector>
 
+#include "psycho/psycho_tables.h"
+
 namespace quillfen {
 
-void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
+void ReferenceSetup(double samplingFrequencyHz, ReferenceTables& t) {
   static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
                                           1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
                                           4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
-  t = PsychoTables{};
-  t.absthrTable = 1;
+  t = ReferenceTables{};
+  t.absthr_table = 1;
   LoadAbsthrTable(t.absthr, 1);
   for (int i = 0; i < 1024; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
@@ -64,9 +66,7 @@ void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
   }
 }
 
-void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n) {
-  double rot_cos[18];
-  double rot_nsin[18];
+void ReferenceRotation(double rot_cos[18], double rot_nsin[18]) {
   for (int k = 0; k < 10; ++k) {
     const double angle = 3.14159265358979 / std::pow(2.0, 9 - k);
     rot_cos[k] = std::cos(angle);
@@ -77,6 +77,12 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* p
     rot_cos[10 + k] = std::cos(angle);
     rot_nsin[10 + k] = -std::sin(angle);
   }
+}
+
+void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n) {
+  double rot_cos[18];
+  double rot_nsin[18];
+  ReferenceRotation(rot_cos, rot_nsin);
   const int m = (n == 1024) ? 10 : 8;
   const int set = (n == 1024) ? 0 : 10;
 
@@ -166,7 +172,7 @@ ReferenceModel::ReferenceModel() {
   }
 }
 
-void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
+void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std::int16_t* samples,
                       std::int16_t* psy_samples, int channel, double ratios[32],
                       PredictionForm form) {
   static const double min_snr_db[27] = {20,  20,  20,  20,  20,  17,  15,  10,  7,

@@ -102,7 +102,7 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
   const std::string phasors_path = dir.File("phasors.mpa");
   const std::string angles_path = dir.File("angles.mpa");
 
-  auto tables = std::make_unique<PsychoTables>();
+  auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(44100.0, *tables);
   auto angles = std::make_unique<ReferenceModel>();
   std::int16_t psy_samples[kChannels][kPsyHistoryLen] = {};
