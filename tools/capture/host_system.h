@@ -23,6 +23,9 @@ bool SameFile(const std::string& a, const std::string& b);
 
 bool IsDirectory(const std::string& path);
 
+// True when standard input reads the file that `path` names (a redirection from it).
+bool StandardInputIs(const std::string& path);
+
 // True when `stream` is a terminal (not a pipe or a file).
 bool IsTerminal(std::FILE* stream);
 

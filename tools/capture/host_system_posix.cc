@@ -70,6 +70,13 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool StandardInputIs(const std::string& path) {
+  struct stat in;
+  struct stat st;
+  return ::fstat(0, &in) == 0 && S_ISREG(in.st_mode) && ::stat(path.c_str(), &st) == 0 &&
+         in.st_dev == st.st_dev && in.st_ino == st.st_ino;
+}
+
 bool IsTerminal(std::FILE* stream) { return ::isatty(::fileno(stream)) == 1; }
 
 void UseBinaryStandardInput() {}

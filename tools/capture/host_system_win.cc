@@ -86,6 +86,18 @@ bool IsDirectory(const std::string& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool StandardInputIs(const std::string& path) {
+  const HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  BY_HANDLE_FILE_INFORMATION ii;
+  BY_HANDLE_FILE_INFORMATION ip;
+  if (in == nullptr || in == INVALID_HANDLE_VALUE || GetFileType(in) != FILE_TYPE_DISK ||
+      !GetFileInformationByHandle(in, &ii) || !Identity(path, ip)) {
+    return false;
+  }
+  return ii.dwVolumeSerialNumber == ip.dwVolumeSerialNumber &&
+         ii.nFileIndexHigh == ip.nFileIndexHigh && ii.nFileIndexLow == ip.nFileIndexLow;
+}
+
 bool IsTerminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 void UseBinaryStandardInput() { _setmode(_fileno(stdin), _O_BINARY); }

@@ -220,11 +220,13 @@ int RunCaptureHost(int argc, char** argv) {
   const std::string requested = RequestedOutputPath(options);
   const std::string final = FinalOutputPath(requested, options.mode);
   const bool fileInput = !options.input.empty() && options.input != "-";
-  if (fileInput && SameFile(options.input, final)) {
+  if ((fileInput && SameFile(options.input, final)) ||
+      (options.input == "-" && StandardInputIs(final))) {
     return Fail("the output '" + final + "' is the input file itself; choose another with -o");
   }
   if (!options.logPath.empty()) {
-    if (fileInput && SameFile(options.logPath, options.input)) {
+    if ((fileInput && SameFile(options.logPath, options.input)) ||
+        (options.input == "-" && StandardInputIs(options.logPath))) {
       return Fail("the log '" + options.logPath + "' is the input file itself; choose another");
     }
     if (SameFile(options.logPath, final)) {
