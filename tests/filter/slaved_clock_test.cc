@@ -293,9 +293,14 @@ TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
   char expected[96];
   std::snprintf(expected, sizeof expected, "#AdvisePeriodic:cookie:%d StartTime:%f PeriodTime:%f\n",
                 static_cast<int>(cookie), LogSeconds(kSecond), LogSeconds(kSecond));
-  EXPECT_EQ(Log().substr(0, std::string(expected).size()), expected);
-
   EXPECT_TRUE(SignalledWithin(semaphore, 10000));  // at once
+  // As for a one-shot advise, the advise thread's "<->" may fall inside AdvisePeriodic's line.
+  std::string log = Log();
+  const std::size_t marker = log.find("<->");
+  EXPECT_NE(marker, std::string::npos);
+  if (marker != std::string::npos) log.erase(marker, 3);
+  EXPECT_EQ(log.substr(0, std::string(expected).size()), expected);
+
   for (int period = 1; period <= 3; ++period) {
     ASSERT_TRUE(WaitBegun(waitsBefore + period));
     EXPECT_EQ(g_lastWait.load(), 1001u);
@@ -364,6 +369,10 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
+  // A stored advise fires at once: the event must outlive the advise thread's SetEvent.
+  if (c.result == S_OK) {
+    EXPECT_TRUE(SignalledWithin(event, 10000));
+  }
   CloseHandle(event);
 
   object->NonDelegatingUnknown()->AddRef();
