@@ -202,7 +202,8 @@ TEST(WriteSamplesTest, SampleSectionReadsBackInGranuleOrder) {
       expectedBits += 12 * e.grouping * e.bits;
       for (int p = 0; p < 3; ++p) {
         for (int j = 0; j < 12; ++j) {
-          (*codes)[c][p][j][s] = static_cast<std::uint32_t>(random() % e.steps);
+          (*codes)[c][p][j][s] =
+              static_cast<std::uint32_t>(random() % static_cast<std::uint32_t>(e.steps));
         }
       }
     }

@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(States, CaptureStop,
                          ::testing::Values(StopCase{"Stopped", GraphState::kStopped, 0},
                                            StopCase{"Paused", GraphState::kPaused, 1},
                                            StopCase{"Running", GraphState::kRunning, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace filter_test
