@@ -368,7 +368,7 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
-  // A stored advise fires at once: the event must outlive the advise thread's SetEvent.
+  // The advise thread sets the event; it may be closed only once that is done.
   if (c.result == S_OK) {
     EXPECT_TRUE(SignalledWithin(event, 10000));
   }
