@@ -52,15 +52,21 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   // The class factory's creation function. `outer`: the aggregating IUnknown or null. Returns
   // the new object (count 0) as its CUnknown; null with E_OUTOFMEMORY in *phr when there is no
   // memory for it. A failure of the construction stays in *phr and the object is still
-  // returned, for the factory to destroy.
+  // returned, for the factory to destroy: E_OUTOFMEMORY when the clock's advise schedule cannot
+  // be made, E_FAIL when its advise thread cannot be started.
   static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+  // The same, for hosts and tests in the filter's own process that spend a capture stop's wait
+  // their own way (capture/stop_wait.h); the class factory's filters sleep on the calling thread.
+  static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
 
   ~CMpaCaptureFilter() override;
 
   QUILLFEN_DELEGATING_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  // IMediaEventSink: the control channel (filter/control_command.h); always S_OK.
+  // IMediaEventSink: the control channel (filter/control_command.h); always S_OK. A stop while
+  // the filter is stopped finishes the file at once, since no buffer can be inside the filter
+  // then; while it is paused or running the stop waits 2000 ms first (capture/stop_wait.h).
   HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                    LONG_PTR EventParam2) override;
 
@@ -97,19 +103,22 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   using CTransInPlaceFilter::Transform;
   HRESULT Transform(IMediaSample* pSample) override;
 
-  // The clock's private time (100-ns units).
+  // The clock's private time (100-ns units), updated first (filter/slaved_clock.h).
   virtual REFERENCE_TIME GetPrivateTime();
+  // The clock, for hosts and tests that look at its state.
+  const quillfen::SlavedClock& Clock() const { return clock_; }
 
   // The capture front end, for hosts and tests that look at capture state.
   const quillfen::CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
 
  private:
-  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr);
+  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
 
-  // Declared (and so constructed) before the front end, which refers to both and may still log
-  // and touch the clock's fields while it is destroyed.
-  quillfen::SlavedClock clock_;
+  // In this order: the clock's advise thread writes to the log until the clock ends it, and the
+  // front end refers to both and may still log and touch the clock's state while it is
+  // destroyed.
   quillfen::DiagnosticLog log_;
+  quillfen::SlavedClock clock_;
   quillfen::CaptureFrontEnd frontEnd_;
 };
 

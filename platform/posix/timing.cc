@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <ctime>
+#include <map>
+#include <mutex>
 
 #include "platform/posix/hresult.h"
 
@@ -23,15 +25,29 @@ void SleepMilliseconds(DWORD milliseconds) {
   }
 }
 
+MMRESULT DefaultTimerCaps(TIMECAPS* caps) {
+  caps->wPeriodMin = 1;
+  caps->wPeriodMax = 1000000;
+  return TIMERR_NOERROR;
+}
+
 std::atomic<TickSource> g_tick_source{nullptr};
-std::atomic<Sleeper> g_sleeper{nullptr};
+std::atomic<TimerCapsSource> g_caps_source{nullptr};
+
+// The periods begun and not yet ended, by period.
+struct OpenPeriods {
+  std::mutex mutex;
+  std::map<UINT, UINT> counts;
+};
+
+OpenPeriods& Periods() {
+  static OpenPeriods periods;
+  return periods;
+}
 
 }  // namespace
 
-void Sleep(DWORD milliseconds) {
-  const Sleeper sleeper = g_sleeper.load();
-  (sleeper ? sleeper : SleepMilliseconds)(milliseconds);
-}
+void Sleep(DWORD milliseconds) { SleepMilliseconds(milliseconds); }
 
 DWORD timeGetTime() {
   const TickSource source = g_tick_source.load();
@@ -40,15 +56,38 @@ DWORD timeGetTime() {
 
 MMRESULT timeGetDevCaps(TIMECAPS* caps, UINT size) {
   if (caps == nullptr || size < sizeof(TIMECAPS)) return TIMERR_NOCANDO;
-  caps->wPeriodMin = 1;
-  caps->wPeriodMax = 1000000;
+  const TimerCapsSource source = g_caps_source.load();
+  return (source ? source : DefaultTimerCaps)(caps);
+}
+
+MMRESULT timeBeginPeriod(UINT period) {
+  if (period == 0) return TIMERR_NOCANDO;
+  OpenPeriods& periods = Periods();
+  std::lock_guard<std::mutex> lock(periods.mutex);
+  ++periods.counts[period];
   return TIMERR_NOERROR;
 }
 
-MMRESULT timeBeginPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
-
-MMRESULT timeEndPeriod(UINT period) { return period == 0 ? TIMERR_NOCANDO : TIMERR_NOERROR; }
+MMRESULT timeEndPeriod(UINT period) {
+  OpenPeriods& periods = Periods();
+  std::lock_guard<std::mutex> lock(periods.mutex);
+  auto open = periods.counts.find(period);
+  if (open == periods.counts.end()) return TIMERR_NOCANDO;
+  if (--open->second == 0) periods.counts.erase(open);
+  return TIMERR_NOERROR;
+}
 
 TickSource SetTickSource(TickSource source) { return g_tick_source.exchange(source); }
 
-Sleeper SetSleeper(Sleeper sleeper) { return g_sleeper.exchange(sleeper); }
+TimerCapsSource SetTimerCapsSource(TimerCapsSource source) {
+  return g_caps_source.exchange(source);
+}
+
+bool TickSourceReplaced() { return g_tick_source.load() != nullptr; }
+
+UINT OpenTimerPeriods(UINT period) {
+  OpenPeriods& periods = Periods();
+  std::lock_guard<std::mutex> lock(periods.mutex);
+  auto open = periods.counts.find(period);
+  return open == periods.counts.end() ? 0u : open->second;
+}

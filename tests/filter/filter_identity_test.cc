@@ -170,19 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, AttachLogPaths,
                                                        E_FAIL},
                                            LogPathCase{"Empty", "", E_INVALIDARG},
                                            LogPathCase{"Null", nullptr, E_POINTER}),
-                         [](const auto& info) { return std::string(info.param.name); });
-
-TEST(FilterLifetime, ClockAnswersNotImplementedForNow) {
-  FilterRef filter;
-  IReferenceClock* clock = filter.Query<IReferenceClock>(IID_IReferenceClock);
-  REFERENCE_TIME now = 0;
-  DWORD_PTR cookie = 0;
-  EXPECT_EQ(clock->GetTime(&now), E_NOTIMPL);
-  EXPECT_EQ(clock->AdviseTime(0, 0, 0, &cookie), E_NOTIMPL);
-  EXPECT_EQ(clock->AdvisePeriodic(0, 1, 0, &cookie), E_NOTIMPL);
-  EXPECT_EQ(clock->Unadvise(1), E_NOTIMPL);
-  clock->Release();
-}
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace filter_test

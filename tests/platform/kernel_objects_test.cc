@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/platform.h"
 
@@ -84,6 +86,85 @@ TEST(Thread, HandleMayBeClosedWhileTheThreadRuns) {
   while (args.ran.load() == 0) Sleep(1);
   EXPECT_EQ(CreateThread(nullptr, 0, &WaitThenCount, &args, 4, nullptr), nullptr);
   CloseHandle(args.go);
+}
+
+}  // namespace
+
+namespace {
+
+bool RefuseThreads(KernelObjectKind kind) { return kind != KernelObjectKind::kThread; }
+bool RefuseEverything(KernelObjectKind) { return false; }
+
+DWORD WINAPI ReturnAtOnce(LPVOID) { return 0; }
+
+TEST(CreationGate, RefusedCreationsFailAndTheDefaultComesBack) {
+  const long events = LiveKernelObjects(KernelObjectKind::kEvent);
+  SetCreationGate(&RefuseThreads);
+  EXPECT_EQ(CreateThread(nullptr, 0, &ReturnAtOnce, nullptr, 0, nullptr), nullptr);
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  EXPECT_NE(event, nullptr);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events + 1);
+  CloseHandle(event);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events);
+  SetCreationGate(&RefuseEverything);
+  EXPECT_EQ(CreateEvent(nullptr, FALSE, FALSE, nullptr), nullptr);
+  EXPECT_EQ(CreateSemaphore(nullptr, 0, 1, nullptr), nullptr);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events);
+  EXPECT_EQ(SetCreationGate(nullptr), &RefuseEverything);
+  HANDLE thread = CreateThread(nullptr, 0, &ReturnAtOnce, nullptr, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  CloseHandle(thread);
+}
+
+// Ticks driven by the test; waits report here once they have read their start.
+std::atomic<DWORD> g_ticks{0};
+DWORD Ticks() { return g_ticks.load(); }
+std::atomic<DWORD> g_waits_begun{0};
+std::atomic<DWORD> g_last_wait{0};
+void ObserveWait(DWORD ms) {
+  g_last_wait.store(ms);
+  g_waits_begun.fetch_add(1);
+}
+
+constexpr DWORD kStillWaiting = 0x12345678;
+
+struct TimedWait {
+  HANDLE object;
+  DWORD milliseconds;
+  std::atomic<DWORD> result{kStillWaiting};
+};
+
+DWORD WINAPI WaitOnce(LPVOID parameter) {
+  auto* wait = static_cast<TimedWait*>(parameter);
+  wait->result.store(WaitForSingleObject(wait->object, wait->milliseconds));
+  return 0;
+}
+
+TEST(TimedWait, TimeOutIsMeasuredOnTheTickSourceAcrossAWrap) {
+  const TickSource previous = SetTickSource(&Ticks);
+  SetWaitObserver(&ObserveWait);
+  g_ticks.store(0xFFFFFFF0u);
+  HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  TimedWait wait{event, 1000};
+  const DWORD begun = g_waits_begun.load();
+  HANDLE thread = CreateThread(nullptr, 0, &WaitOnce, &wait, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (g_waits_begun.load() == begun) std::this_thread::yield();
+  EXPECT_EQ(g_last_wait.load(), 1000u);
+
+  g_ticks.fetch_add(999);  // the counter wraps on the way
+  // Real time passes too; only the ticks count.
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(wait.result.load(), kStillWaiting);
+  g_ticks.fetch_add(1);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
+
+  SetWaitObserver(nullptr);
+  SetTickSource(previous);
+  CloseHandle(thread);
+  CloseHandle(event);
 }
 
 }  // namespace

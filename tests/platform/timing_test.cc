@@ -7,9 +7,6 @@ namespace {
 DWORD g_ticks = 0;
 DWORD FakeTicks() { return g_ticks; }
 
-DWORD g_slept = 0;
-void FakeSleep(DWORD ms) { g_slept += ms; }
-
 TEST(Timing, TickSourceCanBeReplacedAndRestored) {
   const TickSource previous = SetTickSource(FakeTicks);
   g_ticks = 0xFFFFFFF0u;
@@ -24,19 +21,34 @@ TEST(Timing, TickSourceCanBeReplacedAndRestored) {
   EXPECT_GE(static_cast<DWORD>(real2 - real1), 4u);
 }
 
-TEST(Timing, SleeperSeesTheRequestedWait) {
-  const Sleeper previous = SetSleeper(FakeSleep);
-  Sleep(2000);
-  EXPECT_EQ(g_slept, 2000u);
-  SetSleeper(previous);
+MMRESULT FiveMillisecondCaps(TIMECAPS* caps) {
+  caps->wPeriodMin = 5;
+  caps->wPeriodMax = 50;
+  return TIMERR_NOERROR;
 }
 
-TEST(Timing, DevCapsReportAOneMillisecondPeriod) {
+TEST(Timing, DevCapsReportAOneMillisecondPeriodUnlessReplaced) {
   TIMECAPS caps{};
   ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
   EXPECT_EQ(caps.wPeriodMin, 1u);
-  EXPECT_EQ(timeBeginPeriod(caps.wPeriodMin), TIMERR_NOERROR);
-  EXPECT_EQ(timeEndPeriod(caps.wPeriodMin), TIMERR_NOERROR);
+  EXPECT_EQ(timeGetDevCaps(&caps, sizeof caps - 1), TIMERR_NOCANDO);
+  SetTimerCapsSource(&FiveMillisecondCaps);
+  ASSERT_EQ(timeGetDevCaps(&caps, sizeof caps), TIMERR_NOERROR);
+  EXPECT_EQ(caps.wPeriodMin, 5u);
+  EXPECT_EQ(SetTimerCapsSource(nullptr), &FiveMillisecondCaps);
+}
+
+TEST(Timing, PeriodsAreCountedUntilTheirMatchingEnd) {
+  const UINT period = 7;                             // no other test asks for this one
+  EXPECT_EQ(timeEndPeriod(period), TIMERR_NOCANDO);  // nothing begun
+  EXPECT_EQ(timeBeginPeriod(period), TIMERR_NOERROR);
+  EXPECT_EQ(timeBeginPeriod(period), TIMERR_NOERROR);
+  EXPECT_EQ(OpenTimerPeriods(period), 2u);
+  EXPECT_EQ(timeEndPeriod(period + 1), TIMERR_NOCANDO);
+  EXPECT_EQ(timeEndPeriod(period), TIMERR_NOERROR);
+  EXPECT_EQ(timeEndPeriod(period), TIMERR_NOERROR);
+  EXPECT_EQ(OpenTimerPeriods(period), 0u);
+  EXPECT_EQ(timeBeginPeriod(0), TIMERR_NOCANDO);
 }
 
 }  // namespace
