@@ -28,7 +28,7 @@ TEST_P(CaptureStop, WaitsOnlyWhileBuffersCanArrive) {
   qf_test::RecordingSleeper sleeper;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
-  const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
+  const std::vector<BYTE> audio = StereoToneBytes(4800);  // five buffers
   FilterGraph graph(SourceConfig(audio), true, "", {}, sleeper.Sleeper());
   graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
   graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));

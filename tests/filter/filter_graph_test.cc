@@ -17,7 +17,7 @@ namespace filter_test {
 namespace {
 
 // Ten and a half buffers: the last one is shorter, 10 ms.
-std::vector<BYTE> TestAudio() { return StereoTone(10 * 960 + 480); }
+std::vector<BYTE> TestAudio() { return StereoToneBytes(10 * 960 + 480); }
 
 // Every buffer the source cut from `audio` arrived at the sink as it was sent.
 // `shared`: the two pins share one allocator, so the very buffer the source filled arrives.
@@ -191,7 +191,7 @@ TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
   // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
-  FilterGraph graph(SourceConfig(StereoTone(48000)));
+  FilterGraph graph(SourceConfig(StereoToneBytes(48000)));
   ASSERT_EQ(
       graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data())),
       S_OK);

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -14,6 +13,7 @@
 #include "filter/mpa_capture_filter.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/stereo_tone.h"
 #include "tests/support/test_files.h"
 
 namespace quillfen {
@@ -24,6 +24,7 @@ using qf_test::Le32;
 using qf_test::PathBuffer;
 using qf_test::ReadFile;
 using qf_test::ScratchDir;
+using qf_test::StereoToneBytes;
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -31,22 +32,6 @@ inline int CountOf(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
-}
-
-// `pairs` 16-bit stereo pairs: a tone on the left, another on the right (little-endian bytes).
-inline std::vector<BYTE> StereoTone(int pairs) {
-  std::vector<BYTE> bytes(static_cast<std::size_t>(pairs) * 4);
-  for (int i = 0; i < pairs; ++i) {
-    const auto left = static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0)));
-    const auto right = static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 48000.0)));
-    bytes[4 * i + 0] = static_cast<BYTE>(left);
-    bytes[4 * i + 1] = static_cast<BYTE>(left >> 8);
-    bytes[4 * i + 2] = static_cast<BYTE>(right);
-    bytes[4 * i + 3] = static_cast<BYTE>(right >> 8);
-  }
-  return bytes;
 }
 
 // A new filter held by one reference, released at the end of the scope. Its capture stops

@@ -445,7 +445,7 @@ TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
 TEST(FilterClock, GraphWithTheFilterAsItsClockRunsAndCaptures) {
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("synced.mp2"));
-  const std::vector<BYTE> audio = StereoTone(48000);  // one second
+  const std::vector<BYTE> audio = StereoToneBytes(48000);  // one second
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   {
     FilterGraph graph(SourceConfig(audio), true, "", {}, [](DWORD) {});
