@@ -4,7 +4,7 @@
 #   release     every library and program, every suite, the benchmarks built;
 #   asan-ubsan  every suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan        the threaded suites under ThreadSanitizer;
-#   windows     the cross build for 32-bit Windows.
+#   windows     the cross build for 32-bit Windows, run under Wine (tests/windows).
 # Any failure, any sanitizer report, ends the command with a non-zero status.
 # QUILLFEN_JOBS sets the parallel build jobs (default: the processors, at most 8).
 set -euo pipefail
@@ -16,10 +16,15 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
+# Wine runs the Windows build; its 32-bit half needs the i386 architecture before the update.
+for p in wine wine32:i386; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   echo "Installing: ${missing[*]}"
+  dpkg --print-foreign-architectures | grep -qx i386 || $sudo dpkg --add-architecture i386
   $sudo apt-get update
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
 fi
@@ -55,6 +60,7 @@ step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax
+tests/windows/run-wine-tests.sh build-windows build-release
 
 echo
 echo "All tests passed: release, asan-ubsan and tsan; the Windows build is complete."

@@ -44,6 +44,7 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
       opened = wav_.OpenWavCapture(path, mode == kCaptureWav48 ? 48000u : 44100u);
     }
     if (opened != 0) return;  // the open has logged why; the capture stays Idle
+    ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;
     startTimeTarget_ = startTimeAddress;
@@ -70,7 +71,7 @@ int CaptureFrontEnd::OpenMpegStream(char* path) {
   return encoder_.OpenEncoder(path, static_cast<std::int32_t>(OutputBitrate_));
 }
 
-void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
   encoder_.EncodeFrame(frame);
 }
 

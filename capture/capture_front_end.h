@@ -7,13 +7,13 @@
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
-// gathered into 1152-sample frames that are appended (44.1 kHz WAV) or encoded (MPEG).
+// gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG).
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
-// other; Transform
-// runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
-// file under the same lock that Transform holds while it writes, so finishing never overlaps
-// a buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
+// other; Transform runs on the streaming thread. A start opens the file before the clock raises
+// captureFlag. A stop lowers captureFlag, waits (capture/stop_wait.h) and then finishes the file
+// under the same lock that Transform holds while it writes, so finishing never overlaps a
+// buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
 // reads them under its clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
@@ -23,6 +23,7 @@
 
 #include "capture/capture_clock.h"
 #include "capture/capture_state.h"
+#include "capture/frame_assembly.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
 #include "capture/stop_wait.h"
@@ -78,6 +79,7 @@ class CaptureFrontEnd : private FrameSink {
   LONG outputBitrate() const { return OutputBitrate_; }
 
   // Intake state, for tests and diagnostics.
+  const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
   std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
@@ -99,12 +101,12 @@ class CaptureFrontEnd : private FrameSink {
   // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
   // intake, closed at the stop.
   int OpenMpegStream(char* path);
-  void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+  void EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]);
   void CloseMpegStream();
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
 
   DiagnosticLog& log_;
   CaptureClock& clock_;
@@ -125,6 +127,7 @@ class CaptureFrontEnd : private FrameSink {
   std::int64_t* startTimeTarget_ = nullptr;
   char defaultPath_[kDefaultPathCapacity];
 
+  ResamplerState resampler_;
   FrameAssembly assembly_;
   WavCaptureFile wav_;
   // Lives as long as the front end, so its filterbank and model histories carry from one

@@ -29,20 +29,20 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
       if (activeMode_ == kCaptureWav48) {
         wav_.Append(buffer.data, static_cast<std::uint32_t>(pairs) * kInputPairBytes);
       } else {
-        ConvertPairs(assembly_, buffer.data, pairs, *this);
+        ConvertPairs(resampler_, buffer.data, pairs, assembly_, *this);
       }
     }
   }
   return S_OK;
 }
 
-void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
   if (activeMode_ == kCaptureMpeg) {
     EncodeMpegFrame(frame);
     return;
   }
-  std::uint8_t bytes[kFrameSamples * kInputPairBytes];
-  for (int i = 0; i < kFrameSamples; ++i) {
+  std::uint8_t bytes[kSamplesPerFrame * kInputPairBytes];
+  for (int i = 0; i < kSamplesPerFrame; ++i) {
     const auto left = static_cast<std::uint16_t>(frame[0][i]);
     const auto right = static_cast<std::uint16_t>(frame[1][i]);
     bytes[4 * i + 0] = static_cast<std::uint8_t>(left);

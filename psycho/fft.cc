@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "psycho/fft_double_stage.h"
 #include "psycho/generated_tables.h"
 
 namespace quillfen {
@@ -26,6 +27,9 @@ struct FftPlan {
 struct FftTables {
   FftPlan planLarge;
   FftPlan planSmall;
+  // The double stage for this processor: AVX where the library has it and the processor runs
+  // it, else SSE2 pairs. Both give the same bits.
+  void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
 };
 
 void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
@@ -60,6 +64,9 @@ FftTables MakeTables() {
   FftTables t{};
   MakePlan(kFftSize, 10, 0, t.planLarge);
   MakePlan(kFftSizeSmall, 8, kFftRotationSmallStart, t.planSmall);
+#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
+#endif
   return t;
 }
 
@@ -80,76 +87,19 @@ inline void Butterfly(double& pr, double& pi, double& qr, double& qi, double wr,
   qi = dr * wi + di * wr;
 }
 
-// Two neighbouring doubles, for the double stage; the compiler keeps it in one vector register.
-// Every operation on it is the plain IEEE operation on each element.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-inline void Butterfly(Pair& pr, Pair& pi, Pair& qr, Pair& qi, Pair wr, Pair wi) {
-  const Pair dr = pr - qr;
-  const Pair di = pi - qi;
-  pr = pr + qr;
-  pi = pi + qi;
-  qr = dr * wr - di * wi;
-  qi = dr * wi + di * wr;
-}
-
-// Stages k and k + 1 in one pass. Within a group of stage k (span a, half h), the four points
-// j, j + h/2, j + h and j + 3h/2 meet only each other in the two stages: stage k pairs j with
-// j + h and j + h/2 with j + 3h/2, stage k + 1 pairs j with j + h/2 and j + h with j + 3h/2.
-// Each point thus goes through the very operations of two separate passes, in the same order,
-// with one load and one store instead of two. Requires h/2 even (true for k <= m - 3).
-void DoubleStage(const FftPlan& plan, int k, double* re, double* im) {
-  const int n = plan.n;
-  const int a = n >> k;
-  const int h = a / 2;
-  const int q = h / 2;
-  const double* w1r = plan.wr + plan.stageOffset[k];
-  const double* w1i = plan.wi + plan.stageOffset[k];
-  const double* w2r = plan.wr + plan.stageOffset[k + 1];
-  const double* w2i = plan.wi + plan.stageOffset[k + 1];
-  for (int g = 0; g < n; g += a) {
-    double* r0 = re + g;
-    double* i0 = im + g;
-    double* r1 = r0 + q;
-    double* i1 = i0 + q;
-    double* r2 = r0 + h;
-    double* i2 = i0 + h;
-    double* r3 = r2 + q;
-    double* i3 = i2 + q;
-    for (int j = 0; j < q; j += 2) {
-      Pair xr0 = LoadPair(r0 + j), xi0 = LoadPair(i0 + j);
-      Pair xr1 = LoadPair(r1 + j), xi1 = LoadPair(i1 + j);
-      Pair xr2 = LoadPair(r2 + j), xi2 = LoadPair(i2 + j);
-      Pair xr3 = LoadPair(r3 + j), xi3 = LoadPair(i3 + j);
-      const Pair v2r = LoadPair(w2r + j), v2i = LoadPair(w2i + j);
-      Butterfly(xr0, xi0, xr2, xi2, LoadPair(w1r + j), LoadPair(w1i + j));
-      Butterfly(xr1, xi1, xr3, xi3, LoadPair(w1r + j + q), LoadPair(w1i + j + q));
-      Butterfly(xr0, xi0, xr1, xi1, v2r, v2i);
-      Butterfly(xr2, xi2, xr3, xi3, v2r, v2i);
-      StorePair(r0 + j, xr0);
-      StorePair(i0 + j, xi0);
-      StorePair(r1 + j, xr1);
-      StorePair(i1 + j, xi1);
-      StorePair(r2 + j, xr2);
-      StorePair(i2 + j, xi2);
-      StorePair(r3 + j, xr3);
-      StorePair(i3 + j, xi3);
-    }
-  }
+DoubleStageArgs StageArgs(const FftPlan& plan, int k) {
+  return {plan.n,
+          plan.n >> k,
+          plan.wr + plan.stageOffset[k],
+          plan.wi + plan.stageOffset[k],
+          plan.wr + plan.stageOffset[k + 1],
+          plan.wi + plan.stageOffset[k + 1]};
 }
 
 // Stages 0 to m - 3, two at a time (m - 2 is even for both sizes). Every butterfly of a stage
 // touches its own pair, so the order in which a stage visits its pairs changes no result.
 void EarlyStages(const FftPlan& plan, double* re, double* im) {
-  for (int k = 0; k + 1 <= plan.m - 3; k += 2) DoubleStage(plan, k, re, im);
+  for (int k = 0; k + 1 <= plan.m - 3; k += 2) Tables().doubleStage(StageArgs(plan, k), re, im);
 }
 
 // Stage m - 2 (span 4) and the span-2 stage for the group of four points at g, which meet no
@@ -188,6 +138,11 @@ inline void OddOutputs(double r, double i, double& energy, bool& phaseZero) {
 }
 
 }  // namespace
+
+void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im) {
+  typedef double Pair __attribute__((vector_size(16)));
+  DoubleStageLanes<Pair>(s, re, im);
+}
 
 bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n) {
   if (n != kFftSize && n != kFftSizeSmall) {

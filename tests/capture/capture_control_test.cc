@@ -1,6 +1,7 @@
-// The control channel: commands 1, 2 and 3, start and stop, the clock fields a start moves,
+// The control calls: start and stop, bit rate and AudioMode, the clock a start moves,
 // and the serialisation of the channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -71,6 +72,17 @@ TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
   ASSERT_EQ(fe().captureFlag(), 1);
   fe().StartOrStop(nullptr, nullptr);
   EXPECT_TRUE(FileExists(Path("c:\\temp\\default.wav")));
+}
+
+TEST_F(CaptureControlTest, ADotInAFolderNameIsNotTakenForAnExtension) {
+  ASSERT_EQ(::mkdir(Path("out.d").c_str(), 0755), 0);
+  std::vector<char> path = PathBuffer(Path("out.d/a"));
+  StartOrStop(path);  // MPEG, the default mode
+  ASSERT_EQ(fe().captureFlag(), 1);
+  StartOrStop(path);
+  EXPECT_STREQ(path.data(), Path("out.d/a").c_str());
+  EXPECT_TRUE(FileExists(Path("out.d/a")));
+  EXPECT_FALSE(FileExists(Path("out.mpa")));
 }
 
 TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain) {

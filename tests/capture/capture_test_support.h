@@ -1,4 +1,4 @@
-// Small helpers shared by the capture tests: files, generated PCM, buffer views.
+// Small helpers of the capture tests: files, PCM bytes, buffer views.
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 
@@ -9,8 +9,9 @@
 #include "capture/media_buffer_view.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/stereo_tone.h"
+#include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace quillfen {
 
@@ -18,11 +19,17 @@ namespace capture_test {
 
 using qf_test::FileExists;
 using qf_test::Le32;
-using qf_test::PairsToBytes;
 using qf_test::PathBuffer;
 using qf_test::ReadFile;
 using qf_test::ScratchDir;
+
 using qf_test::StereoTone;
+
+// Interleaved 16-bit stereo pairs as the wire carries them (little-endian).
+inline std::vector<std::uint8_t> PairsToBytes(const std::vector<std::int16_t>& interleaved) {
+  const std::string bytes = qf_test::PcmBytes(interleaved);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+}
 
 inline PcmFormatFields Pcm48kStereo16() {
   PcmFormatFields f;

@@ -28,7 +28,7 @@ TEST_P(CaptureStop, WaitsOnlyWhileBuffersCanArrive) {
   qf_test::RecordingSleeper sleeper;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
-  const std::vector<BYTE> audio = StereoToneBytes(4800);  // five buffers
+  const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
   FilterGraph graph(SourceConfig(audio), true, "", {}, sleeper.Sleeper());
   graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
   graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
@@ -57,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(States, CaptureStop,
                          ::testing::Values(StopCase{"Stopped", GraphState::kStopped, 0},
                                            StopCase{"Paused", GraphState::kPaused, 1},
                                            StopCase{"Running", GraphState::kRunning, 1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace filter_test

@@ -243,7 +243,7 @@ TEST(WrongState, ReceiveBeforeConnectAndWhileStopped) {
     input->Release();
   }
   {
-    FilterGraph graph(SourceConfig(StereoToneBytes(480)));  // connected, never run
+    FilterGraph graph(SourceConfig(StereoTone(480)));  // connected, never run
     IPin* input = PinOf(graph.filter().base(), 0);
     IMemInputPin* mem = MemInput(input);
     EXPECT_EQ(mem->Receive(sample.get()), VFW_E_WRONG_STATE);
@@ -292,7 +292,7 @@ TEST(Streaming, ReleaseWhileStreamingAndCommandsDuringStop) {
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   for (int round = 0; round < 3; ++round) {
     WithinSeconds(30, [&] {
-      auto graph = std::make_unique<FilterGraph>(SourceConfig(StereoToneBytes(48000 * 2)), true, "",
+      auto graph = std::make_unique<FilterGraph>(SourceConfig(StereoTone(48000 * 2)), true, "",
                                                  RecordingSinkConfig{}, [](DWORD) {});
       ASSERT_EQ(graph->driver().Run(), S_OK);
       std::vector<char> path = PathBuffer(dir.File("release" + std::to_string(round) + ".wav"));

@@ -15,7 +15,7 @@ namespace {
 TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("left.mp2"));
-  const std::vector<BYTE> audio = StereoToneBytes(4800);  // five buffers
+  const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
   {
     FilterGraph graph(SourceConfig(audio));
     EXPECT_EQ(graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48), S_OK);
@@ -38,7 +38,7 @@ TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
   // graph must take it back when it lets the filter go, or the filter keeps itself alive.
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("clocked.mp2"));
-  const std::vector<BYTE> audio = StereoToneBytes(4800);
+  const std::vector<BYTE> audio = StereoTone(4800);
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   {
     FilterGraph graph(SourceConfig(audio));
@@ -62,7 +62,7 @@ TEST(FilterLifetime, ObjectCountReturnsToZero) {
   ASSERT_EQ(CModuleCounts::ObjectsActive(), 0);
   {
     ScratchDir dir;
-    FilterGraph graph(SourceConfig(StereoToneBytes(4800)), true, dir.File("log.txt"));
+    FilterGraph graph(SourceConfig(StereoTone(4800)), true, dir.File("log.txt"));
     EXPECT_GT(CModuleCounts::ObjectsActive(), 0);
     graph.RunToEnd();
     ASSERT_EQ(graph.driver().Run(), S_OK);  // and once more, stopped by the destructor

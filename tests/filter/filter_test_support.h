@@ -13,8 +13,9 @@
 #include "filter/mpa_capture_filter.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
-#include "tests/support/stereo_tone.h"
+#include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace quillfen {
 
@@ -24,7 +25,6 @@ using qf_test::Le32;
 using qf_test::PathBuffer;
 using qf_test::ReadFile;
 using qf_test::ScratchDir;
-using qf_test::StereoToneBytes;
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
@@ -32,6 +32,12 @@ inline int CountOf(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
+}
+
+// `pairs` 16-bit stereo pairs as little-endian bytes: a tone on the left, another on the right.
+inline std::vector<BYTE> StereoTone(int pairs) {
+  const std::string bytes = qf_test::PcmBytes(qf_test::StereoTone(pairs, 997.0, 440.0, 12000.0));
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
 // A new filter held by one reference, released at the end of the scope. Its capture stops
