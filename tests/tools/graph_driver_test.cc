@@ -225,8 +225,8 @@ TEST_F(GraphDriverTest, AHostBuildsRunsAndReleasesItThroughItsComInterfaces) {
   EXPECT_EQ(state, State_Running);
   const std::string data(400, 'x');
   for (REFERENCE_TIME k = 0; k < 3; ++k) {
-    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 400 - 4 * static_cast<long>(k),
-                              k * 100, k * 100 + 100),
+    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()),
+                              400 - 4 * static_cast<long>(k), k * 100, k * 100 + 100),
               S_OK);
   }
   EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 401, 0, 1), E_INVALIDARG);
