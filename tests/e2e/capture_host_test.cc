@@ -79,8 +79,8 @@ TEST_P(HostEqualsFrontEnd, EveryFormOfTheInputGivesTheFrontEndsFile) {
   qf_test::ScratchDir dir;
   const std::string pcm =
       qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
-  const std::string wav = qf_test::WavFileBytes(
-      qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
+  const std::string wav =
+      qf_test::WavFileBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("in.wav"), wav));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("in.raw"), pcm));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("size0.wav"), WithDataSize(wav, 0)));
@@ -192,8 +192,11 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
        {"-o", dir.File("out.mp2"), "--log", dir.path() + "/./out.mpa", dir.File("in.wav")},
        "",
        {"is the output file itself"}},
-      {"empty standard input", good, {"-o", dir.File("out.mp2"), "-"}, "", {"nothing was captured",
-       "standard input holds no audio", "a frame needs 1254 pairs"}},
+      {"empty standard input",
+       good,
+       {"-o", dir.File("out.mp2"), "-"},
+       "",
+       {"nothing was captured", "standard input holds no audio", "a frame needs 1254 pairs"}},
       {"input shorter than a frame",
        qf_test::WavFileBytes(std::vector<std::int16_t>(tone.begin(), tone.begin() + 2 * 1200)),
        {"-o", dir.File("out.mp2"), dir.File("in.wav")},
@@ -229,11 +232,12 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
       {"WAV stream of the wrong rate on standard input",
        good,
        {"-o", dir.File("out.mp2"), "-"},
-       qf_test::WavFileBytes(tone, [] {
-         qf_test::WavLayout l;
-         l.sampleRate = 44100;
-         return l;
-       }()),
+       qf_test::WavFileBytes(tone,
+                             [] {
+                               qf_test::WavLayout l;
+                               l.sampleRate = 44100;
+                               return l;
+                             }()),
        {"standard input: the input is 44100 Hz", "ffmpeg -i INPUT"}},
   };
   for (const auto& c : cases) {
@@ -273,9 +277,8 @@ TEST(HostCommandLine, HelpVersionAndIgnoredBitRate) {
   EXPECT_NE(r.err.find("Usage: quillfen-capture"), std::string::npos);
 
   const std::string input = dir.File("in.wav");
-  ASSERT_TRUE(qf_test::WriteBytes(
-      input,
-      qf_test::WavFileBytes(qf_test::GenerateSignal(qf_test::SignalKind::kTone1k, 48000, 4800))));
+  ASSERT_TRUE(qf_test::WriteBytes(input, qf_test::WavFileBytes(qf_test::GenerateSignal(
+                                             qf_test::SignalKind::kTone1k, 48000, 4800))));
   r = RunHost({"-q", "--mode", "wav48", "--bitrate", "128", input});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "quillfen-capture: warning: --bitrate is ignored in the WAV modes\n");

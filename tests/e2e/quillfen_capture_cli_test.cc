@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"FormatAfterData", FormatLast(), 4800, false},
                       LayoutCase{"DataCutShort", CutShort(), 4800, true},
                       LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---- Inputs that are refused -----------------------------------------------------------------
 
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CaptureCliRefusedTest,
                                            RefusedCase{"ExtensibleFloat",
                                                        With(48000, 2, 16, 0xFFFE, 3)},
                                            RefusedCase{"SixChannels", With(48000, 6, 16)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
   const std::string wav = qf_test::WavFileBytes(pcm_);

@@ -7,7 +7,8 @@ namespace quillfen {
 namespace {
 
 // Layer II bit rates in kbit/s by index (0: free format, 15: not allowed).
-constexpr int kBitrates[16] = {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0};
+constexpr int kBitrates[16] = {0,   32,  48,  56,  64,  80,  96,  112,
+                               128, 160, 192, 224, 256, 320, 384, 0};
 
 std::uint32_t Le32(const std::uint8_t* b) {
   return static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |

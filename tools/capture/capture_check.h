@@ -35,10 +35,10 @@ struct CaptureFileReport {
   bool readable = false;
   std::uint64_t fileBytes = 0;
   std::uint64_t wholeBytes = 0;  // MPEG: the bytes of the whole frames found
-  std::uint64_t frames = 0;     // MPEG: whole frames found; 44.1 kHz WAV: data / 4608
-  std::uint64_t dataBytes = 0;  // WAV: the data size its header gives
-  int bitrateKbps = 0;          // MPEG: of the first frame
-  std::string problem;          // empty when the file is whole and consistent
+  std::uint64_t frames = 0;      // MPEG: whole frames found; 44.1 kHz WAV: data / 4608
+  std::uint64_t dataBytes = 0;   // WAV: the data size its header gives
+  int bitrateKbps = 0;           // MPEG: of the first frame
+  std::string problem;           // empty when the file is whole and consistent
 };
 
 // Walks the Layer II frames of the file at `path` (44.1 kHz, no CRC, as the filter writes

@@ -94,9 +94,8 @@ bool IsCapturable(const WavFormat& f) {
 }
 
 std::string FormatRefusal(const std::string& input, const WavFormat& f) {
-  return (input == "-" ? std::string("standard input") : input) + ": the input is " +
-         Describe(f) + "; a capture needs 48000 Hz, 2 channels, 16-bit integer PCM" +
-         ConversionHint(input);
+  return (input == "-" ? std::string("standard input") : input) + ": the input is " + Describe(f) +
+         "; a capture needs 48000 Hz, 2 channels, 16-bit integer PCM" + ConversionHint(input);
 }
 
 std::string Seconds(std::uint64_t pairs) {
@@ -304,10 +303,11 @@ int RunCaptureHost(int argc, char** argv) {
   const bool readFailed = raw != nullptr ? raw->readError() : wavInput && wav.readError();
   const int readErrno = raw != nullptr ? raw->errorCode() : wav.errorCode();
   const std::string readFailure =
-      readFailed ? "reading " + (options.input == "-" ? std::string("standard input")
-                                                       : "'" + options.input + "'") +
-                       " failed" + (readErrno != 0 ? ": " + SystemErrorText(readErrno) : "")
-                 : "";
+      readFailed
+          ? "reading " +
+                (options.input == "-" ? std::string("standard input") : "'" + options.input + "'") +
+                " failed" + (readErrno != 0 ? ": " + SystemErrorText(readErrno) : "")
+          : "";
   const std::uint64_t framePairs = PairsForOneFrame();
   if (outcome.emptyInput) {
     if (readFailed) return Fail(readFailure);
@@ -335,9 +335,8 @@ int RunCaptureHost(int argc, char** argv) {
   std::uint64_t expectedData = 0;
   if (options.mode == OutputMode::kWav48) expectedData = outcome.pairs * kPairBytes;
   if (options.mode == OutputMode::kWav44) expectedData = counter.frames() * kFrameSamples * 4;
-  const bool complete = report.problem.empty() &&
-                        (mpeg ? report.frames == counter.frames()
-                              : report.dataBytes == expectedData);
+  const bool complete = report.problem.empty() && (mpeg ? report.frames == counter.frames()
+                                                        : report.dataBytes == expectedData);
   if (outcome.writeFailed || !complete) {
     // Keep the whole frames of a stream cut inside one, so that it still decodes to its end.
     const bool cut = mpeg && report.readable && report.wholeBytes < report.fileBytes &&
@@ -352,15 +351,16 @@ int RunCaptureHost(int argc, char** argv) {
     std::remove(written.c_str());
     return Fail("nothing was captured: " + inputName + " holds " + std::to_string(outcome.pairs) +
                 " pairs (" + Seconds(outcome.pairs) + "), less than one frame; a frame needs " +
-                std::to_string(framePairs) + " pairs (" + Seconds(framePairs) + ") of 48 kHz input");
+                std::to_string(framePairs) + " pairs (" + Seconds(framePairs) +
+                ") of 48 kHz input");
   }
   if (!readFailure.empty()) {
     return Fail(readFailure + " after " + Seconds(outcome.pairs) + "; '" + written +
                 "' holds what was read");
   }
   if (outcome.limitReached) {
-    Warn("'" + written + "' reached the 4 GiB limit of WAV files after " +
-         Seconds(outcome.pairs) + " of input; the capture ended there");
+    Warn("'" + written + "' reached the 4 GiB limit of WAV files after " + Seconds(outcome.pairs) +
+         " of input; the capture ended there");
   }
   if (outcome.interrupted) {
     std::fprintf(stderr, "%s: interrupted: the capture ends after %s of input\n", kProgram,
