@@ -1,40 +1,22 @@
 // The control calls: start or stop, bit rate, AudioMode.
+#include <mutex>
+
 #include "capture/capture_front_end.h"
 
 namespace quillfen {
 
-namespace {
-
-// Holds a critical section for one scope.
-class SectionLock {
- public:
-  explicit SectionLock(CRITICAL_SECTION* section) : section_(section) {
-    EnterCriticalSection(section_);
-  }
-  ~SectionLock() { LeaveCriticalSection(section_); }
-  SectionLock(const SectionLock&) = delete;
-  SectionLock& operator=(const SectionLock&) = delete;
-
- private:
-  CRITICAL_SECTION* section_;
-};
-
-// How long a stop waits after lowering the flag before it finishes the file.
-constexpr DWORD kStopGraceMilliseconds = 2000;
-
-}  // namespace
-
-void CaptureFrontEnd::StartOrStop(char* path, std::int64_t* startTimeOut) {
-  SectionLock control(&controlLock_);
+void CaptureFrontEnd::StartOrStop(char* path, std::int64_t* startTimeOut,
+                                  BuffersInFlight inFlight) {
+  std::lock_guard<std::mutex> control(controlLock_);
   if (captureFlag() != 1) {
     StartCapture(path, startTimeOut);
   } else {
-    StopCapture();
+    StopCapture(inFlight);
   }
 }
 
 void CaptureFrontEnd::SetBitrate(LONG bitrateIndex, void** videoClockOut) {
-  SectionLock control(&controlLock_);
+  std::lock_guard<std::mutex> control(controlLock_);
   OutputBitrate_ = bitrateIndex;
   // A host that passes no variable still gets its bit rate set; nothing is written.
   if (videoClockOut != nullptr) *videoClockOut = &shared_.videoClock;
@@ -43,7 +25,7 @@ void CaptureFrontEnd::SetBitrate(LONG bitrateIndex, void** videoClockOut) {
 }
 
 void CaptureFrontEnd::SetAudioMode(LONG audioMode) {
-  SectionLock control(&controlLock_);
+  std::lock_guard<std::mutex> control(controlLock_);
   AudioMode_ = audioMode;
   log_.Printf("\nAudioMode:%d\n", static_cast<int>(AudioMode_));
 }
@@ -53,7 +35,7 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
   if (path == nullptr) path = defaultPath_;
   {
     // No buffer is in the capture while the flag is down; the lock keeps it so for certain.
-    SectionLock file(&fileLock_);
+    std::lock_guard<std::mutex> file(fileLock_);
     const LONG mode = AudioMode_;
     int opened;
     if (mode == kCaptureMpeg) {
@@ -62,6 +44,7 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
       opened = wav_.OpenWavCapture(path, mode == kCaptureWav48 ? 48000u : 44100u);
     }
     if (opened != 0) return;  // the open has logged why; the capture stays Idle
+    ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;
     startTimeTarget_ = startTimeAddress;
@@ -69,13 +52,12 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
   clock_.BeginCapture();
 }
 
-void CaptureFrontEnd::StopCapture() {
+void CaptureFrontEnd::StopCapture(BuffersInFlight inFlight) {
+  // A buffer that takes the file lock after this rereads the flag and writes nothing.
   shared_.captureFlag.store(0, std::memory_order_release);
-  // Lets a buffer that saw the raised flag complete its writes or its frame. The lock below is
-  // what guarantees it; the wait keeps the timing hosts are used to.
-  Sleep(kStopGraceMilliseconds);
+  if (inFlight == BuffersInFlight::kPossible) sleep_(kStopGraceMilliseconds);
   {
-    SectionLock file(&fileLock_);
+    std::lock_guard<std::mutex> file(fileLock_);
     FinishCaptureFile();
   }
   log_.Write("\n## Stop capturing \n\n");
@@ -89,7 +71,7 @@ int CaptureFrontEnd::OpenMpegStream(char* path) {
   return encoder_.OpenEncoder(path, static_cast<std::int32_t>(OutputBitrate_));
 }
 
-void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
   encoder_.EncodeFrame(frame);
 }
 

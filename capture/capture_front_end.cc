@@ -1,14 +1,19 @@
 #include "capture/capture_front_end.h"
 
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 namespace quillfen {
 
-CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock,
+CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep,
                                  NamedBufferAllocator allocate)
-    : log_(log), clock_(clock), shared_(clock.captureState()), wav_(log), encoder_(log, allocate) {
-  InitializeCriticalSection(&controlLock_);
-  InitializeCriticalSection(&fileLock_);
+    : log_(log),
+      clock_(clock),
+      shared_(clock.captureState()),
+      sleep_(std::move(sleep)),
+      wav_(log),
+      encoder_(log, allocate) {
   std::memcpy(defaultPath_, kDefaultOutputPath, sizeof kDefaultOutputPath);
 }
 
@@ -16,16 +21,11 @@ CaptureFrontEnd::~CaptureFrontEnd() {
   // The host is expected to stop a capture before it lets the filter go; when it does not, the
   // file is finished here rather than left with placeholder sizes or an unflushed stream.
   // No buffer can be in flight any more, so there is no wait.
-  EnterCriticalSection(&controlLock_);
+  std::scoped_lock locks(controlLock_, fileLock_);
   if (captureFlag() == 1) {
     shared_.captureFlag.store(0, std::memory_order_release);
-    EnterCriticalSection(&fileLock_);
     FinishCaptureFile();
-    LeaveCriticalSection(&fileLock_);
   }
-  LeaveCriticalSection(&controlLock_);
-  DeleteCriticalSection(&fileLock_);
-  DeleteCriticalSection(&controlLock_);
 }
 
 void CaptureFrontEnd::FinishCaptureFile() {

@@ -7,24 +7,26 @@
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
-// gathered into 1152-sample frames that are appended (44.1 kHz WAV) or encoded (MPEG).
+// gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG).
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
-// other; Transform
-// runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
-// file under the same lock that Transform holds while it writes, so finishing never overlaps
-// a buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
+// other; Transform runs on the streaming thread. A start opens the file before the clock raises
+// captureFlag. A stop lowers captureFlag, waits (capture/stop_wait.h) and then finishes the file
+// under the same lock that Transform holds while it writes, so finishing never overlaps a
+// buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
 // reads them under its clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 
-#include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "capture/capture_clock.h"
 #include "capture/capture_state.h"
+#include "capture/frame_assembly.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
+#include "capture/stop_wait.h"
 #include "capture/wav_file.h"
 #include "common/diagnostic_log.h"
 #include "common/named_buffer.h"
@@ -35,9 +37,9 @@ namespace quillfen {
 
 class CaptureFrontEnd : private FrameSink {
  public:
-  // `log` and `clock` must outlive the front end. `allocate` is how
-  // the encoder obtains its working buffers (tests pass one that fails).
-  CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock,
+  // `log` and `clock` must outlive the front end. `sleep` spends a stop's wait; `allocate` is
+  // how the encoder obtains its working buffers (tests pass one that fails).
+  CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep = SleepOnCallingThread,
                   NamedBufferAllocator allocate = AllocateNamedBuffer);
   // A capture still running is finished (its file completed and closed), without the wait.
   ~CaptureFrontEnd();
@@ -49,8 +51,10 @@ class CaptureFrontEnd : private FrameSink {
   // (common/output_path.h), or nullptr for the default path; `startTimeOut` receives the start
   // time of the capture's first accepted buffer, or is nullptr. When the file cannot be
   // created the open logs why and the capture stays Idle. While Capturing stops the capture and
-  // finishes its file; neither argument is read.
-  void StartOrStop(char* path, std::int64_t* startTimeOut);
+  // finishes its file, after the wait of capture/stop_wait.h unless `inFlight` says that no
+  // buffer can be inside the intake; neither path nor start time is read.
+  void StartOrStop(char* path, std::int64_t* startTimeOut,
+                   BuffersInFlight inFlight = BuffersInFlight::kPossible);
 
   // Command 2: the bit-rate index of the next MPEG capture (not checked here: the open refuses
   // an index outside 1 to 14). When `videoClockOut` is not null it receives the address of the
@@ -75,6 +79,7 @@ class CaptureFrontEnd : private FrameSink {
   LONG outputBitrate() const { return OutputBitrate_; }
 
   // Intake state, for tests and diagnostics.
+  const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
   std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
@@ -91,27 +96,28 @@ class CaptureFrontEnd : private FrameSink {
 
  private:
   void StartCapture(char* path, std::int64_t* startTimeAddress);
-  void StopCapture();
+  void StopCapture(BuffersInFlight inFlight);
   // The MPEG stream of a capture in AudioMode 0: opened at the start at the current
   // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
   // intake, closed at the stop.
   int OpenMpegStream(char* path);
-  void EncodeMpegFrame(const std::int16_t (&frame)[2][kFrameSamples]);
+  void EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]);
   void CloseMpegStream();
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
 
   DiagnosticLog& log_;
   CaptureClock& clock_;
   CaptureClockState& shared_;  // the clock's
+  const StopSleeper sleep_;
 
-  // Serialises the control channel.
-  CRITICAL_SECTION controlLock_;
-  // Held by Transform while it writes into the capture, and by the stop while it finishes the
-  // file.
-  CRITICAL_SECTION fileLock_;
+  // Serialises the control calls. Taken before fileLock_ when both are held.
+  std::mutex controlLock_;
+  // Held by Transform while it writes into the capture, and by the start and the stop while
+  // they open or finish the file.
+  std::mutex fileLock_;
 
   LONG AudioMode_ = kCaptureMpeg;
   LONG OutputBitrate_ = kDefaultBitrateIndex;
@@ -121,6 +127,7 @@ class CaptureFrontEnd : private FrameSink {
   std::int64_t* startTimeTarget_ = nullptr;
   char defaultPath_[kDefaultPathCapacity];
 
+  ResamplerState resampler_;
   FrameAssembly assembly_;
   WavCaptureFile wav_;
   // Lives as long as the front end, so its filterbank and model histories carry from one

@@ -1,5 +1,6 @@
 // The intake: Transform, on the streaming thread, for every buffer the filter receives.
 #include <cstdint>
+#include <mutex>
 
 #include "capture/capture_front_end.h"
 #include "common/log_time.h"
@@ -14,7 +15,7 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
   log_.Printf("Frame: Start:%f End:%f \n", LogSeconds(buffer.start), LogSeconds(buffer.end));
   if (captureFlag() != 1) return S_OK;
 
-  EnterCriticalSection(&fileLock_);
+  std::lock_guard<std::mutex> file(fileLock_);
   // A stop may have finished the file while this buffer waited for the lock.
   if (captureFlag() == 1) {
     if (!IsCapturedPcmFormat(buffer.format)) {
@@ -28,21 +29,20 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
       if (activeMode_ == kCaptureWav48) {
         wav_.Append(buffer.data, static_cast<std::uint32_t>(pairs) * kInputPairBytes);
       } else {
-        ConvertPairs(assembly_, buffer.data, pairs, *this);
+        ConvertPairs(resampler_, buffer.data, pairs, assembly_, *this);
       }
     }
   }
-  LeaveCriticalSection(&fileLock_);
   return S_OK;
 }
 
-void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) {
+void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
   if (activeMode_ == kCaptureMpeg) {
     EncodeMpegFrame(frame);
     return;
   }
-  std::uint8_t bytes[kFrameSamples * kInputPairBytes];
-  for (int i = 0; i < kFrameSamples; ++i) {
+  std::uint8_t bytes[kSamplesPerFrame * kInputPairBytes];
+  for (int i = 0; i < kSamplesPerFrame; ++i) {
     const auto left = static_cast<std::uint16_t>(frame[0][i]);
     const auto right = static_cast<std::uint16_t>(frame[1][i]);
     bytes[4 * i + 0] = static_cast<std::uint8_t>(left);

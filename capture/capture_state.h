@@ -19,7 +19,7 @@ enum CaptureMode : LONG {
 constexpr LONG kDefaultBitrateIndex = 11;
 
 // The output path used when command 1 passes none. The open rewrites its extension in place
-// (".mpa" or ".wav"), so the buffer holds room for that text only.
+// (common/output_path.h), which keeps the length, so the buffer needs room for this text only.
 constexpr char kDefaultOutputPath[] = "c:\\temp\\default.mp2";
 constexpr int kDefaultPathCapacity = sizeof kDefaultOutputPath;
 

@@ -22,6 +22,10 @@ struct PcmFormatFields {
 // the subtype are not looked at.
 inline constexpr PcmFormatFields kCapturedPcmFormat{1, 2, 48000, 4, 16};
 
+// Bytes of one input pair of that format: the left sample, then the right, each signed 16-bit
+// little-endian.
+inline constexpr int kInputPairBytes = kCapturedPcmFormat.nBlockAlign;
+
 inline bool IsCapturedPcmFormat(const PcmFormatFields& f) {
   const PcmFormatFields& c = kCapturedPcmFormat;
   return f.wFormatTag == c.wFormatTag && f.nChannels == c.nChannels &&

@@ -1,5 +1,9 @@
 #include "capture/resampler.h"
 
+#include <cstddef>
+
+#include "capture/media_buffer_view.h"
+
 namespace quillfen {
 
 namespace {
@@ -11,13 +15,7 @@ std::int16_t ReadSample(const std::uint8_t* bytes) {
 
 }  // namespace
 
-void ResetFrameAssembly(FrameAssembly& assembly) {
-  assembly.frameFill = 0;
-  assembly.resamplePosition = 1;
-  assembly.resamplePhase = 0;
-  assembly.lastInputPair[0] = 0;
-  assembly.lastInputPair[1] = 0;
-}
+void ResetResampler(ResamplerState& state) { state = ResamplerState{}; }
 
 std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
   // The difference spans 17 bits and the product up to 33; the shift of a negative product is
@@ -27,11 +25,11 @@ std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::ui
   return static_cast<std::int16_t>(earlier + step);
 }
 
-void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32_t pairCount,
-                  FrameSink& sink) {
+void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t pairCount,
+                  FrameAssembly& frames, FrameSink& sink) {
   if (pairCount <= 0) return;
-  std::int32_t position = assembly.resamplePosition;
-  std::uint32_t phase = assembly.resamplePhase;
+  std::int32_t position = state.resamplePosition;
+  std::uint32_t phase = state.resamplePhase;
   while (position < pairCount) {
     const std::uint8_t* later = pairs + static_cast<std::ptrdiff_t>(position) * kInputPairBytes;
     std::int16_t earlierLeft, earlierRight;
@@ -39,18 +37,12 @@ void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32
       earlierLeft = ReadSample(later - kInputPairBytes);
       earlierRight = ReadSample(later - kInputPairBytes + 2);
     } else {
-      earlierLeft = assembly.lastInputPair[0];
-      earlierRight = assembly.lastInputPair[1];
+      earlierLeft = state.lastInputPair[0];
+      earlierRight = state.lastInputPair[1];
     }
     const std::uint32_t weight = phase >> 14;  // 0 to 65536
-    assembly.frameSamples[0][assembly.frameFill] =
-        InterpolateSample(earlierLeft, ReadSample(later), weight);
-    assembly.frameSamples[1][assembly.frameFill] =
-        InterpolateSample(earlierRight, ReadSample(later + 2), weight);
-    if (++assembly.frameFill == kFrameSamples) {
-      sink.TakeFrame(assembly.frameSamples);
-      assembly.frameFill = 0;
-    }
+    AppendToFrame(frames, InterpolateSample(earlierLeft, ReadSample(later), weight),
+                  InterpolateSample(earlierRight, ReadSample(later + 2), weight), sink);
     // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.
     phase += kResampleStep;
     while (phase > kPhaseOne) {
@@ -59,10 +51,10 @@ void ConvertPairs(FrameAssembly& assembly, const std::uint8_t* pairs, std::int32
     }
   }
   const std::uint8_t* last = pairs + static_cast<std::ptrdiff_t>(pairCount - 1) * kInputPairBytes;
-  assembly.lastInputPair[0] = ReadSample(last);
-  assembly.lastInputPair[1] = ReadSample(last + 2);
-  assembly.resamplePosition = position - pairCount;
-  assembly.resamplePhase = phase;
+  state.lastInputPair[0] = ReadSample(last);
+  state.lastInputPair[1] = ReadSample(last + 2);
+  state.resamplePosition = position - pairCount;
+  state.resamplePhase = phase;
 }
 
 }  // namespace quillfen

@@ -54,17 +54,14 @@ WavCaptureFile::~WavCaptureFile() { FinishWavCapture(); }
 int WavCaptureFile::OpenWavCapture(char* path, std::uint32_t sampleRate) {
   FinishWavCapture();  // never leak a file that is still open
   RewriteExtension(path, ".wav");
-  file_ = std::fopen(path, "wb+");
+  file_.reset(std::fopen(path, "wb+"));
   if (file_ != nullptr) {
     // Unbuffered: every append reaches the file at once, so wavDataBytes counts exactly what
     // the file holds, even when a write fails.
-    std::setvbuf(file_, nullptr, _IONBF, 0);
+    std::setvbuf(file_.get(), nullptr, _IONBF, 0);
     std::uint8_t header[kWavHeaderBytes];
     BuildHeader(header, sampleRate);
-    if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) {
-      std::fclose(file_);
-      file_ = nullptr;
-    }
+    if (std::fwrite(header, 1, sizeof header, file_.get()) != sizeof header) file_.reset();
   }
   if (file_ == nullptr) {
     log_.Write("Could not open output wav file \n");
@@ -84,7 +81,7 @@ void WavCaptureFile::Append(const void* bytes, std::uint32_t count) {
     sizeLimitReached_ = true;
     return;
   }
-  const std::size_t written = std::fwrite(bytes, 1, count, file_);
+  const std::size_t written = std::fwrite(bytes, 1, count, file_.get());
   if (written == count) {
     wavDataBytes_ += count;
     return;
@@ -98,18 +95,17 @@ void WavCaptureFile::Append(const void* bytes, std::uint32_t count) {
   // bytes back from where the failed write left the file).
   const std::uint32_t kept = static_cast<std::uint32_t>(written) & ~3u;
   wavDataBytes_ += kept;
-  std::clearerr(file_);
-  if (written != kept) std::fseek(file_, -static_cast<long>(written - kept), SEEK_CUR);
+  std::clearerr(file_.get());
+  if (written != kept) std::fseek(file_.get(), -static_cast<long>(written - kept), SEEK_CUR);
 }
 
 void WavCaptureFile::FinishWavCapture() {
   if (file_ == nullptr) return;
-  const bool patched = WriteLe32At(file_, kRiffSizeOffset, wavDataBytes_ + 36) &&
-                       WriteLe32At(file_, kDataSizeOffset, wavDataBytes_);
+  const bool patched = WriteLe32At(file_.get(), kRiffSizeOffset, wavDataBytes_ + 36) &&
+                       WriteLe32At(file_.get(), kDataSizeOffset, wavDataBytes_);
   if (!patched && !writeFailureLogged_) log_.Write("Could not write output wav file \n");
   // The close writes what the stream still buffers, so it can fail too.
-  if (std::fclose(file_) != 0 || !patched) writeFailed_ = true;
-  file_ = nullptr;
+  if (CloseOwnedFile(file_) != 0 || !patched) writeFailed_ = true;
 }
 
 }  // namespace quillfen

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "common/diagnostic_log.h"
+#include "common/owned_file.h"
 
 namespace quillfen {
 
@@ -28,8 +29,8 @@ class WavCaptureFile {
   WavCaptureFile& operator=(const WavCaptureFile&) = delete;
 
   // Creates the file and writes the header. `path` is the caller's writable zero-terminated
-  // buffer: when it is longer than four characters and its fourth character from the end is
-  // '.', its last four characters are replaced with ".wav" in place first. `sampleRate` is
+  // buffer, whose extension becomes ".wav" in place first (RewriteExtension,
+  // common/output_path.h). `sampleRate` is
   // 48000 or 44100. Returns 0, or -1 (with "Could not open output wav file \n" logged) when
   // the file cannot be created or its header cannot be written.
   int OpenWavCapture(char* path, std::uint32_t sampleRate);
@@ -55,7 +56,7 @@ class WavCaptureFile {
 
  private:
   DiagnosticLog& log_;
-  std::FILE* file_ = nullptr;
+  OwnedFile file_;
   const std::uint32_t maxDataBytes_;
   std::uint32_t wavDataBytes_ = 0;
   bool writeFailureLogged_ = false;

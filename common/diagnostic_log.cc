@@ -4,20 +4,19 @@
 
 namespace quillfen {
 
-DiagnosticLog::~DiagnosticLog() { Attach(nullptr); }
+DiagnosticLog::~DiagnosticLog() = default;
 
 void DiagnosticLog::Attach(std::FILE* stream) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stream_ != nullptr && stream_ != stream) std::fclose(stream_);
-  stream_ = stream;
+  // Attaching the stream that is already attached keeps it open.
+  if (stream_.get() != stream) stream_.reset(stream);
 }
 
 void DiagnosticLog::Close(const char* last_text) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stream_ == nullptr) return;
-  if (last_text != nullptr) std::fputs(last_text, stream_);
-  std::fclose(stream_);
-  stream_ = nullptr;
+  if (last_text != nullptr) std::fputs(last_text, stream_.get());
+  stream_.reset();
 }
 
 bool DiagnosticLog::IsAttached() const {
@@ -27,7 +26,7 @@ bool DiagnosticLog::IsAttached() const {
 
 void DiagnosticLog::Write(const char* text) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stream_ != nullptr) std::fputs(text, stream_);
+  if (stream_ != nullptr) std::fputs(text, stream_.get());
 }
 
 void DiagnosticLog::Printf(const char* format, ...) {
@@ -35,7 +34,7 @@ void DiagnosticLog::Printf(const char* format, ...) {
   if (stream_ == nullptr) return;
   va_list args;
   va_start(args, format);
-  std::vfprintf(stream_, format, args);
+  std::vfprintf(stream_.get(), format, args);
   va_end(args);
 }
 

@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/owned_file.h"
+
 namespace quillfen {
 
 class DiagnosticLog {
@@ -43,7 +45,7 @@ class DiagnosticLog {
 
  private:
   mutable std::mutex mutex_;
-  std::FILE* stream_ = nullptr;
+  OwnedFile stream_;
 };
 
 }  // namespace quillfen

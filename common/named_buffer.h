@@ -6,6 +6,7 @@
 #define QUILLFEN_COMMON_NAMED_BUFFER_H_
 
 #include <cstddef>
+#include <memory>
 
 namespace quillfen {
 
@@ -23,6 +24,13 @@ void ReleaseNamedBuffer(T*& holder) {
   ReleaseNamedBuffer(raw);
   holder = nullptr;
 }
+
+// A named buffer held by the one object that releases it.
+struct NamedBufferReleaser {
+  void operator()(void* buffer) const { ReleaseNamedBuffer(buffer); }
+};
+template <typename T>
+using NamedBufferPtr = std::unique_ptr<T, NamedBufferReleaser>;
 
 // The signature of AllocateNamedBuffer. A component that obtains named buffers takes one of
 // these (AllocateNamedBuffer by default), so that a test can make a chosen buffer fail.

@@ -9,6 +9,7 @@ void RewriteExtension(char* path, const char* extension) {
   if (length <= 4) return;
   char* dot = path + length - 4;
   if (*dot != '.') return;
+  if (std::strpbrk(dot + 1, "\\/") != nullptr) return;  // "out.d/a": the dot is a folder's
   std::memcpy(dot, extension, 4);
 }
 

@@ -10,6 +10,11 @@ namespace {
 
 constexpr double kNoCandidate = 999999.0;
 
+// The cheapest step there is: 12 granules, each one bit longer. In every Layer II table a
+// granule's bits (grouping x bits) grow with the allocation index, by at least one, and a first
+// step costs more still (at least 12 x 5 bits of codes plus selection and scale factor).
+constexpr std::int32_t kSmallestStepBits = 12;
+
 // One (channel, subband) still in the running: its MNR and its place in the scan order of the
 // selection (subbands ascending, channels inside), which breaks ties.
 struct Candidate {
@@ -60,9 +65,20 @@ void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scale
   std::make_heap(heap, heap + size, PickedAfter{});
   std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
-  while (size > 0) {
-    std::pop_heap(heap, heap + size, PickedAfter{});
-    const Candidate picked = heap[--size];
+  // An entry whose step was taken usually stays the lowest for a few steps more: while it
+  // would still be picked before the front of the heap, it is offered its next step at once,
+  // without the trip through the heap. The picks are the same as with a full scan each time.
+  bool holding = false;
+  Candidate picked{};
+  while (size > 0 || holding) {
+    // No step of any entry costs less than kSmallestStepBits, so once fewer bits are left,
+    // every entry still open would only be closed: nothing more can change.
+    if (available - committed < kSmallestStepBits) break;
+    if (!holding) {
+      std::pop_heap(heap, heap + size, PickedAfter{});
+      picked = heap[--size];
+    }
+    holding = false;
     const std::int32_t s = picked.order / channels;
     const std::int32_t c = picked.order % channels;
     const std::int32_t k = allocation[c][s];
@@ -82,8 +98,14 @@ void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scale
     const double mnr = kSnrTable[next.quantClass + 1] - maskRatio[c][s];
     const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
     if (!atTop && mnr < kNoCandidate) {
-      heap[size++] = {mnr, picked.order};
-      std::push_heap(heap, heap + size, PickedAfter{});
+      const Candidate again{mnr, picked.order};
+      if (size == 0 || PickedBefore(again, heap[0])) {
+        picked = again;
+        holding = true;
+      } else {
+        heap[size++] = again;
+        std::push_heap(heap, heap + size, PickedAfter{});
+      }
     }
   }
 

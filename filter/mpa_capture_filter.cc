@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <utility>
 
 #include "filter/control_command.h"
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+  return CreateInstance(outer, phr, quillfen::SleepOnCallingThread);
+}
+
+CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr,
+                                            quillfen::StopSleeper sleeper) {
   HRESULT ignored = S_OK;
   if (phr == nullptr) phr = &ignored;
-  auto* filter = new (std::nothrow) CMpaCaptureFilter(outer, phr);
+  auto* filter = new (std::nothrow) CMpaCaptureFilter(outer, phr, std::move(sleeper));
   if (filter == nullptr) {
     *phr = E_OUTOFMEMORY;
     return nullptr;
@@ -18,12 +24,12 @@ CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
   return filter;
 }
 
-CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr)
+CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
       clock_(log_),
-      frontEnd_(log_, clock_) {
+      frontEnd_(log_, clock_, std::move(sleeper)) {
   // The clock's timer period and advise thread come last, once every member they could reach
   // exists; their failure is the construction's, and the factory then destroys the object.
   const HRESULT clockResult = clock_.Start();
@@ -59,10 +65,21 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR Eve
                                                     LONG_PTR EventParam2) {
   using quillfen::ControlCommand;
   switch (static_cast<ControlCommand>(EventCode)) {
-    case ControlCommand::kStartOrStop:
-      frontEnd_.StartOrStop(reinterpret_cast<char*>(EventParam1),
-                            reinterpret_cast<std::int64_t*>(EventParam2));
+    case ControlCommand::kStartOrStop: {
+      // Stop returns, and lets go of the filter lock, only once a Receive still inside the
+      // filter has left; seen stopped under that lock, the filter holds no buffer. A Run after
+      // this point delivers into a capture whose flag is down or whose file the intake's lock
+      // keeps apart from the finish.
+      bool stopped;
+      {
+        CAutoLock lock(FilterLock());
+        stopped = IsStopped();
+      }
+      frontEnd_.StartOrStop(
+          reinterpret_cast<char*>(EventParam1), reinterpret_cast<std::int64_t*>(EventParam2),
+          stopped ? quillfen::BuffersInFlight::kNone : quillfen::BuffersInFlight::kPossible);
       break;
+    }
     case ControlCommand::kSetBitrate:
       frontEnd_.SetBitrate(static_cast<LONG>(EventParam2), reinterpret_cast<void**>(EventParam1));
       break;

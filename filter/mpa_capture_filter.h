@@ -55,13 +55,18 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   // returned, for the factory to destroy: E_OUTOFMEMORY when the clock's advise schedule cannot
   // be made, E_FAIL when its advise thread cannot be started.
   static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
+  // The same, for hosts and tests in the filter's own process that spend a capture stop's wait
+  // their own way (capture/stop_wait.h); the class factory's filters sleep on the calling thread.
+  static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
 
   ~CMpaCaptureFilter() override;
 
   QUILLFEN_DELEGATING_IUNKNOWN
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-  // IMediaEventSink: the control channel (filter/control_command.h); always S_OK.
+  // IMediaEventSink: the control channel (filter/control_command.h); always S_OK. A stop while
+  // the filter is stopped finishes the file at once, since no buffer can be inside the filter
+  // then; while it is paused or running the stop waits 2000 ms first (capture/stop_wait.h).
   HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                    LONG_PTR EventParam2) override;
 
@@ -107,7 +112,7 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   const quillfen::CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
 
  private:
-  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr);
+  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
 
   // In this order: the clock's advise thread writes to the log until the clock ends it, and the
   // front end refers to both and may still log and touch the clock's state while it is

@@ -13,6 +13,11 @@ namespace {
 constexpr REFERENCE_TIME kNoAdvise = CAMSchedule::kNoAdvise;
 constexpr REFERENCE_TIME kTicksPerMillisecond = 10000;
 
+// The host writes videoTime with no lock of ours, and a plain 64-bit load on 32-bit Windows is
+// two loads: the clock's read must be one indivisible load on both builds.
+static_assert(decltype(VideoClockBlock::videoTime)::is_always_lock_free,
+              "the video time must be read in one load");
+
 // 64-bit sums and differences as the processor forms them: a host that writes absurd video
 // times gets a wrapped time, not undefined behaviour.
 REFERENCE_TIME WrappingAdd(REFERENCE_TIME a, REFERENCE_TIME b) {

@@ -1,71 +1,46 @@
 #include "psycho/fft.h"
 
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <utility>
 
+#include "psycho/fft_double_stage.h"
+#include "psycho/generated_tables.h"
+
 namespace quillfen {
 
 namespace {
-
-// The model has always taken pi as this 15-digit decimal; the rotations depend on it.
-constexpr double kFftPi = 3.14159265358979;
-
-// `fft_rotation`: the unit rotation of each stage, cos(theta) and -sin(theta). Entries 0 to 9
-// serve N = 1024 (theta = pi / 2^(9 - k), the rotation by 2 pi / (1024 >> k)), entries 10 to 17
-// serve N = 256 (theta = pi / 2^(7 - k)).
-constexpr int kRotationEntries = 18;
-constexpr int kSmallSetStart = 10;
-
-struct FftRotation {
-  double cos_theta[kRotationEntries];
-  double neg_sin_theta[kRotationEntries];
-};
 
 // Everything one size needs, fixed once per process: the rotation factor of every offset of
 // every stage, produced by the same recurrence the transform has always run (so each factor has
 // the bits it would have had inside the loop), and the bit-reversal permutation.
 struct FftPlan {
   int n = 0;
-  int m = 0;                  // log2 n
-  int stage_offset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};   // the stages use n - 2 entries
+  int m = 0;                 // log2 n
+  int stageOffset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
+  double wr[kFftSize] = {};  // the stages use n - 2 entries
   double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
 
 struct FftTables {
-  FftRotation rotation;
-  FftPlan plan_large;
-  FftPlan plan_small;
+  FftPlan planLarge;
+  FftPlan planSmall;
+  // The double stage for this processor: AVX where the library has it and the processor runs
+  // it, else SSE2 pairs. Both give the same bits.
+  void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
 };
 
-FftRotation MakeRotation() {
-  FftRotation rot{};
-  for (int k = 0; k < kSmallSetStart; ++k) {
-    const double theta = kFftPi / static_cast<double>(1 << (9 - k));
-    rot.cos_theta[k] = std::cos(theta);
-    rot.neg_sin_theta[k] = -std::sin(theta);
-  }
-  for (int k = 0; k < kRotationEntries - kSmallSetStart; ++k) {
-    const double theta = kFftPi / static_cast<double>(1 << (7 - k));
-    rot.cos_theta[kSmallSetStart + k] = std::cos(theta);
-    rot.neg_sin_theta[kSmallSetStart + k] = -std::sin(theta);
-  }
-  return rot;
-}
-
-void MakePlan(const FftRotation& rot, int n, int m, int first_entry, FftPlan& plan) {
+void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
   plan.n = n;
   plan.m = m;
   int offset = 0;
   for (int k = 0; k < m - 1; ++k) {
     const int h = (n >> k) / 2;
-    const double cs = rot.cos_theta[first_entry + k];
-    const double sn = rot.neg_sin_theta[first_entry + k];
-    plan.stage_offset[k] = offset;
+    const double cs = kFftRotationCos[firstEntry + k];
+    const double sn = kFftRotationNegSin[firstEntry + k];
+    plan.stageOffset[k] = offset;
     double wr = 1.0;
     double wi = 0.0;
     for (int j = 0; j < h; ++j) {
@@ -87,9 +62,11 @@ void MakePlan(const FftRotation& rot, int n, int m, int first_entry, FftPlan& pl
 
 FftTables MakeTables() {
   FftTables t{};
-  t.rotation = MakeRotation();
-  MakePlan(t.rotation, kFftSize, 10, 0, t.plan_large);
-  MakePlan(t.rotation, kFftSizeSmall, 8, kSmallSetStart, t.plan_small);
+  MakePlan(kFftSize, 10, 0, t.planLarge);
+  MakePlan(kFftSizeSmall, 8, kFftRotationSmallStart, t.planSmall);
+#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
+#endif
   return t;
 }
 
@@ -110,76 +87,19 @@ inline void Butterfly(double& pr, double& pi, double& qr, double& qi, double wr,
   qi = dr * wi + di * wr;
 }
 
-// Two neighbouring doubles, for the double stage; the compiler keeps it in one vector register.
-// Every operation on it is the plain IEEE operation on each element.
-typedef double Pair __attribute__((vector_size(16)));
-
-inline Pair LoadPair(const double* p) {
-  Pair v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
-inline void Butterfly(Pair& pr, Pair& pi, Pair& qr, Pair& qi, Pair wr, Pair wi) {
-  const Pair dr = pr - qr;
-  const Pair di = pi - qi;
-  pr = pr + qr;
-  pi = pi + qi;
-  qr = dr * wr - di * wi;
-  qi = dr * wi + di * wr;
-}
-
-// Stages k and k + 1 in one pass. Within a group of stage k (span a, half h), the four points
-// j, j + h/2, j + h and j + 3h/2 meet only each other in the two stages: stage k pairs j with
-// j + h and j + h/2 with j + 3h/2, stage k + 1 pairs j with j + h/2 and j + h with j + 3h/2.
-// Each point thus goes through the very operations of two separate passes, in the same order,
-// with one load and one store instead of two. Requires h/2 even (true for k <= m - 3).
-void DoubleStage(const FftPlan& plan, int k, double* re, double* im) {
-  const int n = plan.n;
-  const int a = n >> k;
-  const int h = a / 2;
-  const int q = h / 2;
-  const double* w1r = plan.wr + plan.stage_offset[k];
-  const double* w1i = plan.wi + plan.stage_offset[k];
-  const double* w2r = plan.wr + plan.stage_offset[k + 1];
-  const double* w2i = plan.wi + plan.stage_offset[k + 1];
-  for (int g = 0; g < n; g += a) {
-    double* r0 = re + g;
-    double* i0 = im + g;
-    double* r1 = r0 + q;
-    double* i1 = i0 + q;
-    double* r2 = r0 + h;
-    double* i2 = i0 + h;
-    double* r3 = r2 + q;
-    double* i3 = i2 + q;
-    for (int j = 0; j < q; j += 2) {
-      Pair xr0 = LoadPair(r0 + j), xi0 = LoadPair(i0 + j);
-      Pair xr1 = LoadPair(r1 + j), xi1 = LoadPair(i1 + j);
-      Pair xr2 = LoadPair(r2 + j), xi2 = LoadPair(i2 + j);
-      Pair xr3 = LoadPair(r3 + j), xi3 = LoadPair(i3 + j);
-      const Pair v2r = LoadPair(w2r + j), v2i = LoadPair(w2i + j);
-      Butterfly(xr0, xi0, xr2, xi2, LoadPair(w1r + j), LoadPair(w1i + j));
-      Butterfly(xr1, xi1, xr3, xi3, LoadPair(w1r + j + q), LoadPair(w1i + j + q));
-      Butterfly(xr0, xi0, xr1, xi1, v2r, v2i);
-      Butterfly(xr2, xi2, xr3, xi3, v2r, v2i);
-      StorePair(r0 + j, xr0);
-      StorePair(i0 + j, xi0);
-      StorePair(r1 + j, xr1);
-      StorePair(i1 + j, xi1);
-      StorePair(r2 + j, xr2);
-      StorePair(i2 + j, xi2);
-      StorePair(r3 + j, xr3);
-      StorePair(i3 + j, xi3);
-    }
-  }
+DoubleStageArgs StageArgs(const FftPlan& plan, int k) {
+  return {plan.n,
+          plan.n >> k,
+          plan.wr + plan.stageOffset[k],
+          plan.wi + plan.stageOffset[k],
+          plan.wr + plan.stageOffset[k + 1],
+          plan.wi + plan.stageOffset[k + 1]};
 }
 
 // Stages 0 to m - 3, two at a time (m - 2 is even for both sizes). Every butterfly of a stage
 // touches its own pair, so the order in which a stage visits its pairs changes no result.
 void EarlyStages(const FftPlan& plan, double* re, double* im) {
-  for (int k = 0; k + 1 <= plan.m - 3; k += 2) DoubleStage(plan, k, re, im);
+  for (int k = 0; k + 1 <= plan.m - 3; k += 2) Tables().doubleStage(StageArgs(plan, k), re, im);
 }
 
 // Stage m - 2 (span 4) and the span-2 stage for the group of four points at g, which meet no
@@ -191,8 +111,8 @@ struct FinalGroup {
 };
 
 inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const double* im, int g) {
-  const double* wr = plan.wr + plan.stage_offset[plan.m - 2];
-  const double* wi = plan.wi + plan.stage_offset[plan.m - 2];
+  const double* wr = plan.wr + plan.stageOffset[plan.m - 2];
+  const double* wi = plan.wi + plan.stageOffset[plan.m - 2];
   double xr0 = re[g], xi0 = im[g], xr1 = re[g + 1], xi1 = im[g + 1];
   double xr2 = re[g + 2], xi2 = im[g + 2], xr3 = re[g + 3], xi3 = im[g + 3];
   Butterfly(xr0, xi0, xr2, xi2, wr[0], wi[0]);
@@ -219,6 +139,11 @@ inline void OddOutputs(double r, double i, double& energy, bool& phaseZero) {
 
 }  // namespace
 
+void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im) {
+  typedef double Pair __attribute__((vector_size(16)));
+  DoubleStageLanes<Pair>(s, re, im);
+}
+
 bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n) {
   if (n != kFftSize && n != kFftSizeSmall) {
     std::printf("Error: Bad FFT Size in subs\n");
@@ -226,7 +151,7 @@ bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int
     return false;
   }
   const FftTables& tables = Tables();
-  const FftPlan* plan = (n == kFftSize) ? &tables.plan_large : &tables.plan_small;
+  const FftPlan* plan = (n == kFftSize) ? &tables.planLarge : &tables.planSmall;
 
   EarlyStages(*plan, re, im);
 
@@ -260,7 +185,7 @@ bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int
 
 void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* lineIm,
                               double* energy, bool* phaseZero) {
-  const FftPlan& plan = Tables().plan_large;
+  const FftPlan& plan = Tables().planLarge;
   EarlyStages(plan, re, im);
 
   // The even positions of the last stage become lines 0 to 511; position 1 becomes line 512.

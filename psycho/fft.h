@@ -2,8 +2,8 @@
 // the energy of every line and a flag for the lines whose phase counts as zero.
 //
 // The transform works in place on separate real and imaginary arrays. Butterfly stages use a
-// rotation factor advanced by complex multiplication from one offset to the next (the rotation
-// table holds one unit rotation per stage, built once per process with pi = 3.14159265358979);
+// rotation factor advanced by complex multiplication from one offset to the next (from the
+// constant unit rotation of each stage, generated_tables.h, with pi = 3.14159265358979);
 // the span-2 stage is fused with the outputs; a bit reversal puts all arrays in line order.
 // The kernel is e^(-2 pi i n k / N): N samples of constant value c give energy (N c)^2 at line 0.
 // No arc tangent is taken: a line's phase is the direction of (re, im), except on the lines

@@ -1,9 +1,9 @@
 #include "psycho/psycho_tables.h"
 
 #include <climits>
-#include <cmath>
 #include <cstdio>
 
+#include "psycho/generated_tables.h"
 #include "psycho/masking_level.h"
 #include "psycho/psycho_constant_tables.h"
 
@@ -11,16 +11,8 @@ namespace quillfen {
 
 namespace {
 
-// 2 pi / 1024 with pi = 3.14159265358979, as the window has always been computed.
-constexpr double kWindowStep = 0.006135923151542559;
 // A line opens a new partition when its bark exceeds the partition's first bark by more.
 constexpr double kPartitionWidthBark = 0.33;
-
-void MakeWindow(PsychoTables& t) {
-  for (int i = 0; i < kFftSize; ++i) {
-    t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * kWindowStep));
-  }
-}
 
 // Bark value of each line: linear between the critical-band edges.
 void MakeLineBarks(int samplingRateHz, double line_bark[kPsyLines]) {
@@ -62,26 +54,10 @@ void MakePartitions(const double line_bark[kPsyLines], PsychoTables& t) {
   t.cbval[part] /= count;
 }
 
-void MakeSpreading(PsychoTables& t) {
-  for (int i = 0; i < kPsyPartitionCount; ++i) {
-    for (int j = 0; j < kPsyPartitionCount; ++j) {
-      const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
-      double tx = 0.0;
-      if (x >= 0.5 && x <= 2.5) {
-        const double u = x - 0.5;
-        tx = 8.0 * (u * u - 2.0 * u);
-      }
-      const double y = x + 0.474;
-      const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
-      t.s[i][j] = (v <= -100.0) ? 0.0 : std::exp(0.2302585093 * (v + tx));
-    }
-  }
+void MakeToneMaskingLevels(PsychoTables& t) {
   for (int j = 0; j < kPsyPartitionCount; ++j) {
     t.tmn[j] = t.cbval[j] + 15.5;
     if (t.tmn[j] < 24.5) t.tmn[j] = 24.5;
-    double sum = 0.0;
-    for (int k = 0; k < kPsyPartitionCount; ++k) sum += t.s[j][k];
-    t.rnorm[j] = sum;
   }
 }
 
@@ -91,16 +67,16 @@ void MakeDerived(PsychoTables& t) {
     // v falls monotonically on both sides of its peak, so the non-zero weights of a row are one
     // run of columns; zeros skipped or added change no sum of finite terms either way.
     int begin = 0;
-    while (begin < kPsyPartitionCount && t.s[i][begin] == 0.0) ++begin;
+    while (begin < kPsyPartitionCount && kSpreading[i][begin] == 0.0) ++begin;
     int end = kPsyPartitionCount;
-    while (end > begin && t.s[i][end - 1] == 0.0) --end;
+    while (end > begin && kSpreading[i][end - 1] == 0.0) --end;
     t.spreadBegin[i] = begin;
     t.spreadEnd[i] = end;
 
-    for (int j = 0; j < kPsyPartitionCount; ++j) t.sByColumn[j][i] = t.s[i][j];
+    for (int j = 0; j < kPsyPartitionCount; ++j) t.sByColumn[j][i] = kSpreading[i][j];
 
     t.minSnr[i] = kMinSnrDb[static_cast<int>(t.cbval[i] + 0.5)];
-    t.nbDivisor[i] = t.rnorm[i] * t.numlines[i];
+    t.nbDivisor[i] = kSpreadingRowSums[i] * t.numlines[i];
     t.bcTonal[i] = MaskingPowerRatio(kTonalityLowCb, t.tmn[i], t.minSnr[i]);
     t.bcNoisy[i] = MaskingPowerRatio(kTonalityHighCb, t.tmn[i], t.minSnr[i]);
   }
@@ -124,11 +100,10 @@ void MakeSpreadGroups(PsychoTables& t) {
 void BuildTables(PsychoTables& t) {
   t.absthrTable = 1;
   LoadAbsthrTable(t.absthr, 1);
-  MakeWindow(t);
   double line_bark[kPsyLines];
   MakeLineBarks(kPsySamplingRateHz, line_bark);
   MakePartitions(line_bark, t);
-  MakeSpreading(t);
+  MakeToneMaskingLevels(t);
   MakeDerived(t);
   MakeSpreadGroups(t);
 }

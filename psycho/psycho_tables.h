@@ -1,6 +1,7 @@
-// The psychoacoustic model's constant tables at 44100 Hz: threshold in quiet, analysis window,
-// line-to-partition map, partition bark values, spreading matrix and its row sums, tone-masking-
-// noise levels.
+// The psychoacoustic model's tables at 44100 Hz that are built by arithmetic alone: threshold in
+// quiet, line-to-partition map, partition bark values, tone-masking-noise levels, and values
+// derived from them and from the generated tables (generated_tables.h: window, rotations,
+// spreading matrix and row sums) for the analysis' speed.
 //
 // The tables are built for 44100 Hz once per process, by whichever thread asks first (the
 // others wait); they are never changed or freed and are shared read-only by every model
@@ -8,6 +9,7 @@
 #ifndef QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
 #define QUILLFEN_PSYCHO_PSYCHO_TABLES_H_
 
+#include "psycho/generated_tables.h"
 #include "psycho/model_geometry.h"
 
 namespace quillfen {
@@ -22,27 +24,23 @@ constexpr int kSpreadRowsPadded = kSpreadRowGroups * kSpreadRowGroup;
 struct PsychoTables {
   int absthrTable = 0;                    // the threshold-in-quiet table in use: 1
   double absthr[kPsyLines] = {};          // threshold in quiet per line, as an FFT energy
-  double window[kFftSize] = {};           // Hann window displaced by half a sample
   int partition[kPsyLines] = {};          // partition (0 to 62) of each line
   int numlines[kPsyPartitionCount] = {};  // lines per partition
   double cbval[kPsyPartitionCount] = {};  // mean bark value of each partition's lines
   double tmn[kPsyPartitionCount] = {};    // tone-masking-noise level per partition, dB
-  // Weight with which the energy of partition j (column) spreads into partition i (row).
-  double s[kPsyPartitionCount][kPsyPartitionCount] = {};
-  double rnorm[kPsyPartitionCount] = {};  // sum of row i of s
 
   // Derived from the tables above for the analysis' speed; each value is computed exactly as the
   // analysis would compute it, so using it changes no bit.
   int firstLine[kPsyPartitionCount] = {};    // first line of each partition
-  int spreadBegin[kPsyPartitionCount] = {};  // row i of s is non-zero exactly in columns
+  int spreadBegin[kPsyPartitionCount] = {};  // row i of kSpreading is non-zero exactly in columns
   int spreadEnd[kPsyPartitionCount] = {};    //   spreadBegin[i] <= j < spreadEnd[i]
-  // s by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for each
-  // group of kSpreadRowGroup rows the columns that hold a non-zero weight of any of its rows.
+  // kSpreading by column, rows padded to a multiple of kSpreadRowGroup with zero weights, and for
+  // each group of kSpreadRowGroup rows the columns that hold a non-zero weight of any of its rows.
   double sByColumn[kPsyPartitionCount][kSpreadRowsPadded] = {};
   int groupBegin[kSpreadRowGroups] = {};
   int groupEnd[kSpreadRowGroups] = {};
   double minSnr[kPsyPartitionCount] = {};     // min_snr_db of the partition's rounded bark value
-  double nbDivisor[kPsyPartitionCount] = {};  // rnorm * numlines
+  double nbDivisor[kPsyPartitionCount] = {};  // kSpreadingRowSums * numlines
   double bcTonal[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.05
   double bcNoisy[kPsyPartitionCount] = {};    // bc of a partition whose cb is clamped to 0.5
 };

@@ -64,15 +64,13 @@ const std::vector<std::uint8_t>& MusicLikeInput() {
   return bytes;
 }
 
-void SkipSleep(DWORD) {}
-
 // state.range(0): the AudioMode, 0 (MPEG at 224 kbit/s) or 2 (44.1 kHz WAV: the intake and the
 // converter without the encoder, for the split).
 void BM_CaptureOneMinute(benchmark::State& state) {
   const std::vector<std::uint8_t>& input = MusicLikeInput();
-  const Sleeper previous = SetSleeper(SkipSleep);
   DiagnosticLog log;
   StandaloneCaptureClock clock;
+  // Every stop comes after the last buffer was taken in, on this same thread.
   CaptureFrontEnd frontEnd(log, clock);
   frontEnd.SetAudioMode(static_cast<LONG>(state.range(0)));
   frontEnd.SetBitrate(11, nullptr);
@@ -94,11 +92,10 @@ void BM_CaptureOneMinute(benchmark::State& state) {
       view.end = view.start + 200000;
       frontEnd.Transform(view);
     }
-    frontEnd.StartOrStop(nullptr, nullptr);
+    frontEnd.StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
   }
   state.counters["x_realtime"] = benchmark::Counter(
       kSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  SetSleeper(previous);
 }
 BENCHMARK(BM_CaptureOneMinute)
     ->ArgName("AudioMode")

@@ -1,6 +1,7 @@
 // Cost of the psychoacoustic model: one PsychoAnalyze call (one channel of one frame) on a
-// music-like signal, and one 1024-point FftEnergyPhase. The encoder's budget for a whole stereo
-// frame is about 260 us (100 times real time); the model's share is two of these calls.
+// music-like signal, each stage of one block on its own, and one 1024-point FftEnergyPhase.
+// The encoder's budget for a whole stereo frame is about 260 us (100 times real time); the
+// model's share is two calls, that is four blocks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <numbers>
 #include <vector>
 
+#include "psycho/analysis_stages.h"
 #include "psycho/fft.h"
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
@@ -68,6 +70,99 @@ void BM_PsychoAnalyze(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_PsychoAnalyze);
+
+// Workspaces as the analysis leaves them after block 1 of consecutive frames, and the tables:
+// each stage's benchmark cycles through them, so its inputs are those of real blocks.
+constexpr int kPrepared = 8;
+
+struct PreparedBlocks {
+  std::unique_ptr<PsychoModelState> model = std::make_unique<PsychoModelState>();
+  std::vector<PsychoWorkspace> work = std::vector<PsychoWorkspace>(kPrepared);
+  std::vector<std::int16_t> psy = std::vector<std::int16_t>(kPsyHistoryLen, 0);
+  const PsychoTables* tables = PsychoSetup(kRate);
+};
+
+const PreparedBlocks& Prepared() {
+  static const PreparedBlocks* const prepared = [] {
+    auto* p = new PreparedBlocks;
+    double ratios[kSubbands];
+    for (int f = 0; f < kPrepared; ++f) {
+      PsychoAnalyze(*p->model, MusicLike().data() + f * kSamplesPerFrame, p->psy.data(), 0, ratios,
+                    kRate);
+      p->work[static_cast<std::size_t>(f)] = p->model->work;
+    }
+    return p;
+  }();
+  return *prepared;
+}
+
+enum class Stage {
+  kWindow,
+  kTransform,
+  kUnpredictability,
+  kPartitionSums,
+  kSpread,
+  kThresholds,
+  kSubbandRatios
+};
+
+void BM_AnalysisStage(benchmark::State& state) {
+  const Stage stage = static_cast<Stage>(state.range(0));
+  const PreparedBlocks& prepared = Prepared();
+  std::vector<PsychoWorkspace> work = prepared.work;
+  auto model = std::make_unique<PsychoModelState>(*prepared.model);
+  std::vector<std::int16_t> psy = prepared.psy;
+  const PsychoTables& t = *prepared.tables;
+  double snr[kSubbands];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    PsychoWorkspace& w = work[i];
+    switch (stage) {
+      case Stage::kWindow:
+        ShiftAndWindow(MusicLike().data() + (i * kPsyBlockShift), psy.data(), w);
+        break;
+      case Stage::kTransform:
+        // The windowed block is clobbered: transform a fresh copy of one each time.
+        std::copy(std::begin(prepared.work[i].wsamp_r), std::end(prepared.work[i].wsamp_r),
+                  w.wsamp_r);
+        std::fill(std::begin(w.wsamp_i), std::end(w.wsamp_i), 0.0);
+        FftEnergyPhaseLowerLines(w.wsamp_r, w.wsamp_i, w.lineRe, w.lineIm, w.energy, w.phaseZero);
+        break;
+      case Stage::kUnpredictability: {
+        double(*r)[kPsyLines] = model->r[0];
+        double(*ur)[kPsyLines] = model->ur[0];
+        double(*ui)[kPsyLines] = model->ui[0];
+        Unpredictability(w, {r[1], ur[1], ui[1], r[0], ur[0], ui[0], r[0], ur[0], ui[0]});
+        break;
+      }
+      case Stage::kPartitionSums:
+        PartitionSums(t, w);
+        break;
+      case Stage::kSpread:
+        SpreadAndMask(t, w);
+        break;
+      case Stage::kThresholds:
+        Thresholds(t, w);
+        break;
+      case Stage::kSubbandRatios:
+        SubbandRatios(w, snr);
+        benchmark::DoNotOptimize(snr);
+        break;
+    }
+    benchmark::DoNotOptimize(w);
+    i = (i + 1) % kPrepared;
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_AnalysisStage)
+    ->ArgName("stage")
+    ->Arg(static_cast<int>(Stage::kWindow))
+    ->Arg(static_cast<int>(Stage::kTransform))
+    ->Arg(static_cast<int>(Stage::kUnpredictability))
+    ->Arg(static_cast<int>(Stage::kPartitionSums))
+    ->Arg(static_cast<int>(Stage::kSpread))
+    ->Arg(static_cast<int>(Stage::kThresholds))
+    ->Arg(static_cast<int>(Stage::kSubbandRatios));
 
 void BM_FftEnergyPhase(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));

@@ -64,7 +64,17 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR procName) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
+  // The loader also searches the object's dependencies; Windows looks in the module alone.
   void* symbol = dlsym(Handle(module), procName);
+  link_map* own = nullptr;
+  link_map* found = nullptr;
+  Dl_info info{};
+  if (symbol != nullptr &&
+      (dlinfo(Handle(module), RTLD_DI_LINKMAP, &own) != 0 ||
+       dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 ||
+       found != own)) {
+    symbol = nullptr;
+  }
   if (symbol == nullptr) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;

@@ -32,7 +32,8 @@ using FARPROC = LONG_PTR(WINAPI*)();
 // resolves all its symbols at once. Null with ERROR_MOD_NOT_FOUND when it cannot be loaded,
 // ERROR_INVALID_PARAMETER for a null or empty name.
 HMODULE LoadLibraryA(LPCSTR fileName);
-// The export `procName` of `module`, or null with ERROR_PROC_NOT_FOUND.
+// The export `procName` of `module` itself (not of the objects it depends on), or null with
+// ERROR_PROC_NOT_FOUND.
 FARPROC GetProcAddress(HMODULE module, LPCSTR procName);
 // Drops one reference taken by LoadLibraryA. FALSE with ERROR_INVALID_HANDLE for null.
 BOOL FreeLibrary(HMODULE module);

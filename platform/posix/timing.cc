@@ -32,7 +32,6 @@ MMRESULT DefaultTimerCaps(TIMECAPS* caps) {
 }
 
 std::atomic<TickSource> g_tick_source{nullptr};
-std::atomic<Sleeper> g_sleeper{nullptr};
 std::atomic<TimerCapsSource> g_caps_source{nullptr};
 
 // The periods begun and not yet ended, by period.
@@ -48,10 +47,7 @@ OpenPeriods& Periods() {
 
 }  // namespace
 
-void Sleep(DWORD milliseconds) {
-  const Sleeper sleeper = g_sleeper.load();
-  (sleeper ? sleeper : SleepMilliseconds)(milliseconds);
-}
+void Sleep(DWORD milliseconds) { SleepMilliseconds(milliseconds); }
 
 DWORD timeGetTime() {
   const TickSource source = g_tick_source.load();
@@ -82,8 +78,6 @@ MMRESULT timeEndPeriod(UINT period) {
 }
 
 TickSource SetTickSource(TickSource source) { return g_tick_source.exchange(source); }
-
-Sleeper SetSleeper(Sleeper sleeper) { return g_sleeper.exchange(sleeper); }
 
 TimerCapsSource SetTimerCapsSource(TimerCapsSource source) {
   return g_caps_source.exchange(source);

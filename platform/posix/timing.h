@@ -4,8 +4,7 @@
 // source is the monotonic clock; a test replaces it to drive time by hand (a wrap included).
 // The time-outs of waits on kernel objects are measured on the same counter (see
 // kernel_objects.h), so a test that drives the ticks also decides when a wait times out.
-// Sleep goes through a sleeper that a test may replace in the same way, to observe the waits
-// the code asks for without spending them.
+// Sleep always sleeps: code whose waits a test observes takes its sleeper as an argument.
 //
 // Timer periods: timeBeginPeriod and timeEndPeriod come in pairs with the same period, as on
 // Windows. Nothing changes the resolution here; the stand-in counts the periods that are begun
@@ -34,11 +33,9 @@ MMRESULT timeEndPeriod(UINT period);
 // Test hooks of the stand-in. Each setter returns the hook it replaced; nullptr restores the
 // default. The hooks are process-wide, like the timer they stand for.
 using TickSource = DWORD (*)();
-using Sleeper = void (*)(DWORD milliseconds);
 // Answers timeGetDevCaps in place of the default (for a valid `caps`).
 using TimerCapsSource = MMRESULT (*)(TIMECAPS* caps);
 TickSource SetTickSource(TickSource source);
-Sleeper SetSleeper(Sleeper sleeper);
 TimerCapsSource SetTimerCapsSource(TimerCapsSource source);
 // True while a test's tick source is in place.
 bool TickSourceReplaced();

@@ -1,6 +1,7 @@
-// The control channel: commands 1, 2 and 3, start and stop, the clock fields a start moves,
+// The control calls: start and stop, bit rate and AudioMode, the clock a start moves,
 // and the serialisation of the channel.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <cstdio>
@@ -14,7 +15,6 @@ namespace {
 
 using capture_test::CaptureFixture;
 using capture_test::FileExists;
-using capture_test::g_slept_ms;
 using capture_test::PairsToBytes;
 using capture_test::ReadFile;
 using capture_test::StereoTone;
@@ -39,14 +39,31 @@ TEST_F(CaptureControlTest, StartAndStopLogAndMoveTheClock) {
   EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
   EXPECT_EQ(fe().videoClock().videoTime.load(), 0);
   EXPECT_EQ(fe().videoClock().lastVideoTime.load(), 0);
-  EXPECT_EQ(g_slept_ms.load(), 0u);
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);
 
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(g_slept_ms.load(), 2000u);  // the stop waits 2000 ms before finishing the file
+  EXPECT_EQ(sleeper_.sleptMilliseconds(),
+            2000u);  // the stop waits 2000 ms before finishing the file
   EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);  // a stop leaves the clock alone
   EXPECT_EQ(LogText(), "\nAudioMode:1\n\n## Start capturing \n\n\n## Stop capturing \n\n");
   EXPECT_TRUE(FileExists(Path("take.wav")));
+}
+
+TEST_F(CaptureControlTest, AStopThatKnowsNoBufferIsInsideFinishesAtOnce) {
+  fe().SetAudioMode(kCaptureWav44);
+  std::vector<char> path = PathBuffer(Path("now.wav"));
+  StartOrStop(path);
+  const std::vector<std::uint8_t> bytes =
+      PairsToBytes(StereoTone(4800));  // 4410 samples: three frames
+  Feed(bytes, 0, 1000000);
+  fe().StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
+  EXPECT_EQ(fe().captureFlag(), 0);
+  EXPECT_EQ(sleeper_.waits(), 0);
+  const std::string file = ReadFile(Path("now.wav"));
+  ASSERT_EQ(file.size(), 44u + 3u * 4608u);
+  EXPECT_EQ(capture_test::Le32(file, 40), 3u * 4608u);
+  EXPECT_NE(LogText().find("\n## Stop capturing \n\n"), std::string::npos);
 }
 
 TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
@@ -55,6 +72,17 @@ TEST_F(CaptureControlTest, DefaultPathIsRewrittenInTheWorkingDirectory) {
   ASSERT_EQ(fe().captureFlag(), 1);
   fe().StartOrStop(nullptr, nullptr);
   EXPECT_TRUE(FileExists(Path("c:\\temp\\default.wav")));
+}
+
+TEST_F(CaptureControlTest, ADotInAFolderNameIsNotTakenForAnExtension) {
+  ASSERT_EQ(::mkdir(Path("out.d").c_str(), 0755), 0);
+  std::vector<char> path = PathBuffer(Path("out.d/a"));
+  StartOrStop(path);  // MPEG, the default mode
+  ASSERT_EQ(fe().captureFlag(), 1);
+  StartOrStop(path);
+  EXPECT_STREQ(path.data(), Path("out.d/a").c_str());
+  EXPECT_TRUE(FileExists(Path("out.d/a")));
+  EXPECT_FALSE(FileExists(Path("out.mpa")));
 }
 
 TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain) {
@@ -76,7 +104,7 @@ TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain)
   std::vector<char> good = PathBuffer(Path("take.mp2"));
   StartOrStop(good, &startTime);  // a start attempt, not a stop
   EXPECT_EQ(fe().captureFlag(), 1);
-  EXPECT_EQ(g_slept_ms.load(), 0u);
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);
 }
 
 TEST_F(CaptureControlTest, CommandTwoHandsOutTheBlockAndSetsTheBitRate) {
@@ -121,7 +149,7 @@ TEST_F(CaptureControlTest, DestroyingWhileCapturingFinishesTheFile) {
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(960));
   Feed(bytes, 0, 200000);
   frontEnd_.reset();
-  EXPECT_EQ(g_slept_ms.load(), 0u);  // no wait at destruction
+  EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);  // no wait at destruction
   const std::string file = ReadFile(Path("left-running.wav"));
   ASSERT_EQ(file.size(), 44u + 3840u);
   EXPECT_EQ(capture_test::Le32(file, 4), 3840u + 36u);

@@ -1,6 +1,5 @@
 // A capture front end with the pieces a filter would give it: an attached log, a clock double, and
-// a scratch directory as the working directory. Waits that the code asks for through Sleep are
-// recorded instead of spent.
+// a scratch directory as the working directory. The stop's waits are recorded instead of spent.
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
 
@@ -16,21 +15,17 @@
 #include "capture/capture_front_end.h"
 #include "capture_test_support.h"
 #include "tests/support/fake_capture_clock.h"
+#include "tests/support/recording_sleeper.h"
 
 namespace quillfen {
 
 namespace capture_test {
-
-inline std::atomic<DWORD> g_slept_ms{0};
-inline void RecordSleep(DWORD ms) { g_slept_ms += ms; }
 
 class CaptureFixture : public ::testing::Test {
  protected:
   static constexpr REFERENCE_TIME kClockStart = 500000000;
 
   void SetUp() override {
-    previousSleeper_ = SetSleeper(RecordSleep);
-    g_slept_ms = 0;
     logPath_ = dir_.File("log.txt");
     std::FILE* stream = std::fopen(logPath_.c_str(), "w");
     ASSERT_NE(stream, nullptr);
@@ -38,13 +33,12 @@ class CaptureFixture : public ::testing::Test {
     log_.Attach(stream);
     ASSERT_NE(::getcwd(previousDir_, sizeof previousDir_), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
-    frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_);
+    frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
   }
 
   void TearDown() override {
     frontEnd_.reset();
     log_.Attach(nullptr);
-    SetSleeper(previousSleeper_);
     ASSERT_EQ(::chdir(previousDir_), 0);
   }
 
@@ -67,11 +61,11 @@ class CaptureFixture : public ::testing::Test {
   DiagnosticLog log_;
   // Declared before the front end, which refers to it.
   qf_test::FakeCaptureClock clock_{kClockStart};
+  qf_test::RecordingSleeper sleeper_;
   std::unique_ptr<CaptureFrontEnd> frontEnd_;
 
  private:
   std::string logPath_;
-  Sleeper previousSleeper_ = nullptr;
   char previousDir_[4096] = {};
 };
 

@@ -47,12 +47,13 @@ TEST_F(CaptureIntakeTest, LogsTimesOfEveryBufferAndSkipsUntimedOnes) {
 }
 
 TEST_F(CaptureIntakeTest, OutsideACaptureNothingIsTaken) {
-  const FrameAssembly before = fe().frameAssembly();
+  const ResamplerState converterBefore = fe().resampler();
+  const std::int32_t fillBefore = fe().frameAssembly().frameFill;
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(960));
   EXPECT_EQ(Feed(bytes, 0, 200000), S_OK);
-  EXPECT_EQ(fe().frameAssembly().resamplePosition, before.resamplePosition);
-  EXPECT_EQ(fe().frameAssembly().resamplePhase, before.resamplePhase);
-  EXPECT_EQ(fe().frameAssembly().frameFill, before.frameFill);
+  EXPECT_EQ(fe().resampler().resamplePosition, converterBefore.resamplePosition);
+  EXPECT_EQ(fe().resampler().resamplePhase, converterBefore.resamplePhase);
+  EXPECT_EQ(fe().frameAssembly().frameFill, fillBefore);
 }
 
 TEST_F(CaptureIntakeTest, Wav48CaptureHoldsTheInputBytesAndPatchedSizes) {
@@ -115,9 +116,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, WavHeaderTest,
 // Collects what the converter makes of the same input, as the file should hold it.
 class BytesSink : public FrameSink {
  public:
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override {
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override {
     std::vector<std::int16_t> pairs;
-    for (int i = 0; i < kFrameSamples; ++i) {
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
       pairs.push_back(frame[0][i]);
       pairs.push_back(frame[1][i]);
     }
@@ -132,13 +133,17 @@ TEST_F(CaptureIntakeTest, Wav44CaptureHoldsWholeConvertedFramesOnly) {
   const std::vector<std::int16_t> input = StereoTone(2 * 48000 + 123);
   const std::vector<std::uint8_t> all = PairsToBytes(input);
   BytesSink reference;
-  FrameAssembly direct;
-  ResetFrameAssembly(direct);
-  ConvertPairs(direct, all.data(), static_cast<std::int32_t>(input.size() / 2), reference);
+  ResamplerState converter;
+  FrameAssembly frames;
+  ResetResampler(converter);
+  ResetFrameAssembly(frames);
+  ConvertPairs(converter, all.data(), static_cast<std::int32_t>(input.size() / 2), frames,
+               reference);
   std::size_t done = 0;
   for (int n = 0; done < all.size(); ++n) {
-    const std::size_t length = std::min<std::size_t>(3840 + 4 * (n % 3), all.size() - done);
-    std::vector<std::uint8_t> piece(all.begin() + done, all.begin() + done + length);
+    const std::size_t length =
+        std::min<std::size_t>(3840 + 4 * static_cast<std::size_t>(n % 3), all.size() - done);
+    std::vector<std::uint8_t> piece(all.data() + done, all.data() + done + length);
     Feed(piece, n, n + 1);
     done += length;
   }
@@ -187,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{"Rate44100", With([](PcmFormatFields& f) { f.nSamplesPerSec = 44100; })},
         FormatCase{"BlockAlign", With([](PcmFormatFields& f) { f.nBlockAlign = 8; })},
         FormatCase{"EightBit", With([](PcmFormatFields& f) { f.wBitsPerSample = 8; })}),
-    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<FormatCase>& test) { return std::string(test.param.name); });
 
 TEST_F(CaptureIntakeTest, StartTimeIsWrittenOnceByTheFirstAcceptedBuffer) {
   std::int64_t startTime = -5;
@@ -212,13 +217,14 @@ TEST_F(CaptureIntakeTest, BuffersOfFewerThanFourBytesTakeNothing) {
   StartWav(2, "tiny.wav");
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(100));
   Feed(bytes, 0, 1);
-  const FrameAssembly before = fe().frameAssembly();
+  const ResamplerState converterBefore = fe().resampler();
+  const std::int32_t fillBefore = fe().frameAssembly().frameFill;
   for (long length : {0L, 1L, 3L}) {
     fe().Transform(capture_test::View(bytes.data(), length, 1, 2));
-    EXPECT_EQ(fe().frameAssembly().resamplePosition, before.resamplePosition);
-    EXPECT_EQ(fe().frameAssembly().resamplePhase, before.resamplePhase);
-    EXPECT_EQ(fe().frameAssembly().frameFill, before.frameFill);
-    EXPECT_EQ(fe().frameAssembly().lastInputPair[0], before.lastInputPair[0]);
+    EXPECT_EQ(fe().resampler().resamplePosition, converterBefore.resamplePosition);
+    EXPECT_EQ(fe().resampler().resamplePhase, converterBefore.resamplePhase);
+    EXPECT_EQ(fe().frameAssembly().frameFill, fillBefore);
+    EXPECT_EQ(fe().resampler().lastInputPair[0], converterBefore.lastInputPair[0]);
   }
   Stop();
 }
@@ -231,10 +237,10 @@ TEST_F(CaptureIntakeTest, EveryStartBeginsFromTheStartState) {
   EXPECT_NE(fe().frameAssembly().frameFill, 0);  // the incomplete frame is left as it was
   StartWav(2, "two.wav");
   EXPECT_EQ(fe().frameAssembly().frameFill, 0);
-  EXPECT_EQ(fe().frameAssembly().resamplePosition, 1);
-  EXPECT_EQ(fe().frameAssembly().resamplePhase, 0u);
-  EXPECT_EQ(fe().frameAssembly().lastInputPair[0], 0);
-  EXPECT_EQ(fe().frameAssembly().lastInputPair[1], 0);
+  EXPECT_EQ(fe().resampler().resamplePosition, 1);
+  EXPECT_EQ(fe().resampler().resamplePhase, 0u);
+  EXPECT_EQ(fe().resampler().lastInputPair[0], 0);
+  EXPECT_EQ(fe().resampler().lastInputPair[1], 0);
   Stop();
 }
 

@@ -1,8 +1,7 @@
-// Small helpers shared by the capture tests: files, generated PCM, buffer views.
+// Small helpers of the capture tests: files, PCM bytes, buffer views.
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,7 +9,9 @@
 #include "capture/media_buffer_view.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace quillfen {
 
@@ -22,28 +23,12 @@ using qf_test::PathBuffer;
 using qf_test::ReadFile;
 using qf_test::ScratchDir;
 
+using qf_test::StereoTone;
+
 // Interleaved 16-bit stereo pairs as the wire carries them (little-endian).
 inline std::vector<std::uint8_t> PairsToBytes(const std::vector<std::int16_t>& interleaved) {
-  std::vector<std::uint8_t> bytes(interleaved.size() * 2);
-  for (std::size_t i = 0; i < interleaved.size(); ++i) {
-    const auto v = static_cast<std::uint16_t>(interleaved[i]);
-    bytes[2 * i] = static_cast<std::uint8_t>(v);
-    bytes[2 * i + 1] = static_cast<std::uint8_t>(v >> 8);
-  }
-  return bytes;
-}
-
-// A tone on the left, another on the right, `pairs` pairs at 48 kHz.
-inline std::vector<std::int16_t> StereoTone(int pairs, double leftHz = 997.0,
-                                            double rightHz = 3001.0, double amplitude = 20000.0) {
-  std::vector<std::int16_t> out(2 * static_cast<std::size_t>(pairs));
-  for (int i = 0; i < pairs; ++i) {
-    out[2 * i] = static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * M_PI * leftHz * i / 48000.0)));
-    out[2 * i + 1] = static_cast<std::int16_t>(
-        std::lround(amplitude * std::sin(2 * M_PI * rightHz * i / 48000.0)));
-  }
-  return out;
+  const std::string bytes = qf_test::PcmBytes(interleaved);
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 inline PcmFormatFields Pcm48kStereo16() {

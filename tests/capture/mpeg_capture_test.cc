@@ -32,7 +32,7 @@ class MpegCaptureTest : public CaptureFixture {
     REFERENCE_TIME t = 0;
     for (std::size_t at = 0; at < all.size(); at += kBufferPairs * 4) {
       const std::size_t n = std::min<std::size_t>(kBufferPairs * 4, all.size() - at);
-      const std::vector<std::uint8_t> part(all.begin() + at, all.begin() + at + n);
+      const std::vector<std::uint8_t> part(all.data() + at, all.data() + at + n);
       Feed(part, t, t + kBufferTime);
       t += kBufferTime;
     }
@@ -100,7 +100,7 @@ TEST_F(MpegCaptureTest, CommandTwoSetsTheRateOfTheNextStart) {
 }
 
 TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
-  for (LONG index : {0L, 15L, -1L, 200L}) {
+  for (LONG index : {0, 15, -1, 200}) {
     SCOPED_TRACE(index);
     fe().SetBitrate(index, nullptr);
     std::vector<char> path = PathBuffer(Path("bad.mp2"));
@@ -135,7 +135,8 @@ void* FailWorkingBuffers(std::size_t size, const char* name) {
 }
 
 TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, FailWorkingBuffers);
+  frontEnd_ =
+      std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper(), FailWorkingBuffers);
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
@@ -176,7 +177,7 @@ TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
   EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
   EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
 
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_);
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
   EXPECT_EQ(Capture("fresh.mp2", 9600), first);
 }
 
@@ -192,10 +193,10 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   std::vector<char> direct = PathBuffer(Path("direct.mp2"));
   ASSERT_EQ(encoder.OpenEncoder(direct.data(), 11), 0);
   for (int f = 0; f < 19; ++f) {
-    std::int16_t frame[2][kFrameSamples];
-    for (int i = 0; i < kFrameSamples; ++i) {
+    std::int16_t frame[2][kSamplesPerFrame];
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
       for (int c = 0; c < 2; ++c) {
-        const std::size_t at = 44 + (static_cast<std::size_t>(f) * kFrameSamples + i) * 4 + 2 * c;
+        const auto at = static_cast<std::size_t>(44 + (f * kSamplesPerFrame + i) * 4 + 2 * c);
         frame[c][i] = static_cast<std::int16_t>(static_cast<std::uint8_t>(wav[at]) |
                                                 static_cast<std::uint8_t>(wav[at + 1]) << 8);
       }

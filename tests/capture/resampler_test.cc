@@ -17,9 +17,9 @@ using capture_test::PairsToBytes;
 // Collects every converted sample, frame by frame.
 class CollectingSink : public FrameSink {
  public:
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override {
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override {
     ++frames;
-    for (int i = 0; i < kFrameSamples; ++i) {
+    for (int i = 0; i < kSamplesPerFrame; ++i) {
       left.push_back(frame[0][i]);
       right.push_back(frame[1][i]);
     }
@@ -35,8 +35,18 @@ class CollectingSink : public FrameSink {
   std::vector<std::int16_t> left, right;
 };
 
+// The converter and the frame it fills, in the start state of a capture.
+struct Intake {
+  Intake() {
+    ResetResampler(converter);
+    ResetFrameAssembly(frames);
+  }
+  ResamplerState converter;
+  FrameAssembly frames;
+};
+
 // Feeds `interleaved` in buffers of the given pair counts (cycled until all is used).
-CollectingSink Convert(FrameAssembly& a, const std::vector<std::int16_t>& interleaved,
+CollectingSink Convert(Intake& a, const std::vector<std::int16_t>& interleaved,
                        const std::vector<int>& division) {
   const std::vector<std::uint8_t> bytes = PairsToBytes(interleaved);
   const int total = static_cast<int>(interleaved.size() / 2);
@@ -44,7 +54,7 @@ CollectingSink Convert(FrameAssembly& a, const std::vector<std::int16_t>& interl
   int done = 0;
   for (std::size_t k = 0; done < total; ++k) {
     const int n = std::min(division[k % division.size()], total - done);
-    ConvertPairs(a, bytes.data() + 4 * done, n, sink);
+    ConvertPairs(a.converter, bytes.data() + 4 * done, n, a.frames, sink);
     done += n;
   }
   return sink;
@@ -61,8 +71,8 @@ std::vector<std::int16_t> DirectConversion(const std::vector<std::int16_t>& inte
     const std::size_t i = static_cast<std::size_t>(at >> 30);
     const auto weight = static_cast<std::uint32_t>((at & (kPhaseOne - 1)) >> 14);
     if (i + 1 >= pairs) break;
-    out.push_back(InterpolateSample(interleaved[2 * i + channel],
-                                    interleaved[2 * (i + 1) + channel], weight));
+    const auto c = static_cast<std::size_t>(channel);
+    out.push_back(InterpolateSample(interleaved[2 * i + c], interleaved[2 * (i + 1) + c], weight));
   }
   return out;
 }
@@ -71,17 +81,16 @@ class DivisionTest : public ::testing::TestWithParam<std::vector<int>> {};
 
 TEST_P(DivisionTest, OneSecondGivesExactly44100SamplesHoweverDivided) {
   const std::vector<std::int16_t> input = capture_test::StereoTone(48000);
-  FrameAssembly a;
-  ResetFrameAssembly(a);
+  Intake a;
   CollectingSink sink = Convert(a, input, GetParam());
-  EXPECT_EQ(sink.frames * kFrameSamples + a.frameFill, 44100);
+  EXPECT_EQ(sink.frames * kSamplesPerFrame + a.frames.frameFill, 44100);
   EXPECT_EQ(sink.frames, 38);
-  EXPECT_EQ(a.resamplePosition, 1);
-  EXPECT_EQ(a.resamplePhase, 2400u);
-  EXPECT_EQ(a.lastInputPair[0], input[2 * 47999]);
-  EXPECT_EQ(a.lastInputPair[1], input[2 * 47999 + 1]);
+  EXPECT_EQ(a.converter.resamplePosition, 1);
+  EXPECT_EQ(a.converter.resamplePhase, 2400u);
+  EXPECT_EQ(a.converter.lastInputPair[0], input[2 * 47999]);
+  EXPECT_EQ(a.converter.lastInputPair[1], input[2 * 47999 + 1]);
 
-  sink.TakeRest(a);
+  sink.TakeRest(a.frames);
   // The last output sits past input pair 47999's predecessor; the direct form covers all of
   // them but the ones that need pair 48000.
   const std::vector<std::int16_t> left = DirectConversion(input, 0, 44100);
@@ -102,19 +111,17 @@ INSTANTIATE_TEST_SUITE_P(Divisions, DivisionTest,
 
 TEST(Resampler, RandomDivisionsGiveTheSameSamples) {
   const std::vector<std::int16_t> input = capture_test::StereoTone(20000, 440.0, 12345.0, 32000.0);
-  FrameAssembly whole;
-  ResetFrameAssembly(whole);
+  Intake whole;
   CollectingSink reference = Convert(whole, input, {20000});
-  reference.TakeRest(whole);
+  reference.TakeRest(whole.frames);
 
   std::mt19937 random(7);
   std::vector<int> division;
   for (int i = 0; i < 100; ++i) division.push_back(static_cast<int>(random() % 500));
   division.push_back(1);
-  FrameAssembly pieces;
-  ResetFrameAssembly(pieces);
+  Intake pieces;
   CollectingSink divided = Convert(pieces, input, division);
-  divided.TakeRest(pieces);
+  divided.TakeRest(pieces.frames);
   EXPECT_EQ(divided.left, reference.left);
   EXPECT_EQ(divided.right, reference.right);
 }
@@ -126,10 +133,9 @@ TEST(Resampler, FirstOutputsLieAtTheStatedPositions) {
     input.push_back(static_cast<std::int16_t>(i * 65536 / 1024));
     input.push_back(0);
   }
-  FrameAssembly a;
-  ResetFrameAssembly(a);
+  Intake a;
   CollectingSink sink = Convert(a, input, {8});
-  sink.TakeRest(a);
+  sink.TakeRest(a.frames);
   ASSERT_GE(sink.left.size(), 4u);
   // Positions 0, 1.0884, 2.1769, 3.2653: weights 0, 5795, 11591, 17387 of 65536 over a step
   // of 64 per pair.
@@ -143,12 +149,11 @@ TEST(Resampler, ConstantInputStaysConstant) {
   for (const std::int16_t value : {static_cast<std::int16_t>(-32768), static_cast<std::int16_t>(-1),
                                    static_cast<std::int16_t>(0), static_cast<std::int16_t>(12345),
                                    static_cast<std::int16_t>(32767)}) {
-    FrameAssembly a;
-    ResetFrameAssembly(a);
+    Intake a;
     // The first output interpolates from the zero "last pair" of the start state only at
     // weight 0, i.e. it is pair 0 itself.
     CollectingSink sink = Convert(a, std::vector<std::int16_t>(2 * 5000, value), {777});
-    sink.TakeRest(a);
+    sink.TakeRest(a.frames);
     for (std::size_t k = 0; k < sink.left.size(); ++k) {
       ASSERT_EQ(sink.left[k], value) << k;
       ASSERT_EQ(sink.right[k], value) << k;
@@ -175,18 +180,17 @@ TEST(Resampler, ExtremeNeighboursInterpolateBetweenThemForEveryWeight) {
 }
 
 TEST(Resampler, ABufferWithoutWholePairsChangesNothing) {
-  FrameAssembly a;
-  ResetFrameAssembly(a);
+  Intake a;
   const std::vector<std::uint8_t> bytes = PairsToBytes(capture_test::StereoTone(10));
   CollectingSink sink;
-  ConvertPairs(a, bytes.data(), 10, sink);
-  const FrameAssembly before = a;
-  ConvertPairs(a, bytes.data(), 0, sink);
-  EXPECT_EQ(a.resamplePosition, before.resamplePosition);
-  EXPECT_EQ(a.resamplePhase, before.resamplePhase);
-  EXPECT_EQ(a.frameFill, before.frameFill);
-  EXPECT_EQ(a.lastInputPair[0], before.lastInputPair[0]);
-  EXPECT_EQ(a.lastInputPair[1], before.lastInputPair[1]);
+  ConvertPairs(a.converter, bytes.data(), 10, a.frames, sink);
+  const Intake before = a;
+  ConvertPairs(a.converter, bytes.data(), 0, a.frames, sink);
+  EXPECT_EQ(a.converter.resamplePosition, before.converter.resamplePosition);
+  EXPECT_EQ(a.converter.resamplePhase, before.converter.resamplePhase);
+  EXPECT_EQ(a.frames.frameFill, before.frames.frameFill);
+  EXPECT_EQ(a.converter.lastInputPair[0], before.converter.lastInputPair[0]);
+  EXPECT_EQ(a.converter.lastInputPair[1], before.converter.lastInputPair[1]);
 }
 
 }  // namespace

@@ -261,6 +261,24 @@ TEST(AllocateBitsTest, MatchesTheFullScanOnVariedFrames) {
   }
 }
 
+// The allocation stops as soon as fewer than 12 bits are left, since no step costs less:
+// in every table a granule's bits (grouping x bits) grow by at least one per index.
+TEST(AllocateBitsTest, NoStepOfAnyTableCostsLessThanTwelveBits) {
+  for (int number = 0; number < kAllocationTableCount; ++number) {
+    Config c(number);
+    for (int s = 0; s < c.config.subbandLimit; ++s) {
+      const int top = (1 << c.table().entry[s][0].bits) - 1;
+      int previous = 0;
+      for (int k = 1; k <= top; ++k) {
+        const AllocationEntry& e = c.table().entry[s][k];
+        const int granuleBits = e.grouping * e.bits;
+        EXPECT_GE(12 * (granuleBits - previous), 12) << number << " " << s << " " << k;
+        previous = granuleBits;
+      }
+    }
+  }
+}
+
 TEST(WriteAllocationTest, WritesEachFieldInItsWidthSubbandsOuter) {
   Config c(0);
   AllocationArray allocation = {};

@@ -67,7 +67,9 @@ TEST(BitstreamWriterTest, FullBufferGoesOutAndKeepsFourBytes) {
   std::fflush(w.writer.file);
   const std::string flushed = ReadFile(w.path);
   ASSERT_EQ(flushed.size(), 4092u);
-  for (int i = 0; i < 4092; ++i) ASSERT_EQ(static_cast<std::uint8_t>(flushed[i]), i & 0xFF) << i;
+  for (std::size_t i = 0; i < 4092; ++i) {
+    ASSERT_EQ(static_cast<std::uint8_t>(flushed[i]), i & 0xFF) << i;
+  }
   EXPECT_EQ(w.writer.byteIndex, 4091);
   EXPECT_EQ(w.writer.bitIndex, 8);
   // The kept bytes sit at the top, the oldest at 4095.
@@ -77,7 +79,7 @@ TEST(BitstreamWriterTest, FullBufferGoesOutAndKeepsFourBytes) {
   EXPECT_EQ(BitsWritten(w.writer), 4097 * 8);
   const std::string all = w.Finish();
   ASSERT_EQ(all.size(), 4097u);
-  for (int i = 4092; i < 4096; ++i) EXPECT_EQ(static_cast<std::uint8_t>(all[i]), i & 0xFF);
+  for (std::size_t i = 4092; i < 4096; ++i) EXPECT_EQ(static_cast<std::uint8_t>(all[i]), i & 0xFF);
   EXPECT_EQ(static_cast<std::uint8_t>(all[4096]), 0xAB);
 }
 
@@ -88,7 +90,7 @@ TEST(BitstreamWriterTest, ManyFieldsReadBackAcrossSeveralFlushes) {
   std::int64_t bits = 0;
   while (bits < 5 * 8 * kBitBufferSize) {
     const int count = static_cast<int>(random() % 33);
-    const std::uint32_t value = random();
+    const auto value = static_cast<std::uint32_t>(random());
     if (count == 1 && (value & 0x100)) {
       WriteBit(w.writer, static_cast<std::int32_t>(value));
     } else {

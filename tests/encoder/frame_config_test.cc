@@ -56,8 +56,8 @@ TEST_P(RateTest, ChoosesTableAndGeometry) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryIndex, RateTest, ::testing::ValuesIn(kRateCases),
-                         [](const auto& info) {
-                           return "Index" + std::to_string(info.param.bitrateIndex);
+                         [](const auto& param) {
+                           return "Index" + std::to_string(param.param.bitrateIndex);
                          });
 
 TEST(FrameGeometryTest, At224kbpsThreeFramesInSevenArePadded) {

@@ -36,10 +36,11 @@ FramePayload ReadFramePayload(const std::string& frame, int bitrateIndex) {
   };
 
   for (int s = 0; s < limit; ++s) {
+    const Subband& band = bands[static_cast<std::size_t>(s)];
     for (int c = 0; c < 2; ++c) {
-      if (!fits(bands[s].fieldWidth)) return {"fields overrun the frame"};
-      out.allocation[c][s] = static_cast<int>(r.Read(bands[s].fieldWidth));
-      if (out.allocation[c][s] > static_cast<int>(bands[s].steps.size())) {
+      if (!fits(band.fieldWidth)) return {"fields overrun the frame"};
+      out.allocation[c][s] = static_cast<int>(r.Read(band.fieldWidth));
+      if (out.allocation[c][s] > static_cast<int>(band.steps.size())) {
         out.problem = "allocation index outside the table";
         return out;
       }
@@ -71,7 +72,8 @@ FramePayload ReadFramePayload(const std::string& frame, int bitrateIndex) {
         for (int c = 0; c < 2; ++c) {
           const int k = out.allocation[c][s];
           if (k == 0) continue;
-          const StepCoding coding = CodingOf(bands[s].steps[static_cast<std::size_t>(k - 1)]);
+          const StepCoding coding =
+              CodingOf(bands[static_cast<std::size_t>(s)].steps[static_cast<std::size_t>(k - 1)]);
           const auto steps = static_cast<std::uint64_t>(coding.steps);
           const int codes = coding.grouping == 3 ? 3 : 1;
           const std::uint64_t bound = coding.grouping == 3 ? steps : steps * steps * steps;

@@ -105,7 +105,7 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
   const std::vector<ParsedFrame> frames = ParseStream(stream);
   ASSERT_EQ(frames.size(), 14u);
   std::size_t seven = 0;
-  for (int n = 0; n < 14; ++n) {
+  for (std::size_t n = 0; n < 14; ++n) {
     EXPECT_EQ(frames[n].error, "") << n;
     EXPECT_EQ(frames[n].padding, kPadding[n]) << n;
     if (n < 7) seven += frames[n].length;
@@ -276,7 +276,7 @@ TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
 INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
                          ::testing::Values("sb_sample", "Win_que", "subband", "win_buf", "buffer",
                                            "alloc"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {
   if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";

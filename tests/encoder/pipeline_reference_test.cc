@@ -96,7 +96,7 @@ const PipelineCase kPipelineCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Signals, PipelineTest, ::testing::ValuesIn(kPipelineCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
 

@@ -68,7 +68,7 @@ TEST_P(ScaleIndexTest, PicksTheSmallestFactorNotBelowThePeak) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peaks, ScaleIndexTest, ::testing::ValuesIn(kPeakCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(ScaleIndexTest, SubbandsFromTheLimitUpGetTheMarker) {
   SubbandSamples sb = {};
@@ -89,13 +89,15 @@ TEST(ScaleIndexTest, MatchesTheDirectScanAtEveryBoundary) {
   }
   SubbandSamples sb = {};
   for (std::size_t n = 0; n < peaks.size(); n += kSubbands) {
-    for (int s = 0; s < kSubbands && n + s < peaks.size(); ++s) {
-      sb[0][2][(s * 5) % kSamplesPerPart][s] = (s % 2 ? -1.0 : 1.0) * peaks[n + s];
+    for (int s = 0; s < kSubbands && n + static_cast<std::size_t>(s) < peaks.size(); ++s) {
+      sb[0][2][(s * 5) % kSamplesPerPart][s] =
+          (s % 2 ? -1.0 : 1.0) * peaks[n + static_cast<std::size_t>(s)];
     }
     ScaleIndexArray index = {};
     ComputeScaleFactors(sb, index, 1, kSubbands);
-    for (int s = 0; s < kSubbands && n + s < peaks.size(); ++s) {
-      EXPECT_EQ(index[0][2][s], DirectScaleIndex(peaks[n + s])) << "peak " << peaks[n + s];
+    for (int s = 0; s < kSubbands && n + static_cast<std::size_t>(s) < peaks.size(); ++s) {
+      const double peak = peaks[n + static_cast<std::size_t>(s)];
+      EXPECT_EQ(index[0][2][s], DirectScaleIndex(peak)) << "peak " << peak;
     }
     std::memset(&sb, 0, sizeof sb);
   }
@@ -144,7 +146,7 @@ TEST_P(PatternTest, AppliesThePatternAndSetsTheCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PatternTest, ::testing::ValuesIn(kPatternCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param) { return std::string(param.param.name); });
 
 TEST(WriteScaleFactorsTest, WritesCodesThenFactorsForAllocatedSubbandsOnly) {
   FrameConfig config;

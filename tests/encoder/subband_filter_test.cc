@@ -156,11 +156,10 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
     for (int block = 0; block < 40; ++block) {
       double expected[kSubbands];
       direct.Block(position, expected);
-      // The history update of WindowSubband, then the kernels on it.
+      // The steps of WindowSubband, each with this build's kernel.
       const std::int32_t offset = fifo.offset[0];
-      for (int i = 0; i < kSamplesPerBlock; ++i) {
-        fifo.x[0][offset + kSamplesPerBlock - 1 - i] = *position++ * 0.000030517578125;
-      }
+      kernels.shiftIn(position, fifo.x[0] + offset);
+      position += kSamplesPerBlock;
       double z[kAnalysisWindowLength];
       double s[kSubbands];
       kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
@@ -191,8 +190,8 @@ TEST(FilterbankTest, ToneLandsInItsSubband) {
   AnalysisFifo fifo;
   std::vector<std::int16_t> tone(64 * kSamplesPerBlock);
   for (std::size_t n = 0; n < tone.size(); ++n) {
-    tone[n] =
-        static_cast<std::int16_t>(std::lround(16000 * std::sin(2 * M_PI * 1000.0 * n / 44100.0)));
+    tone[n] = static_cast<std::int16_t>(
+        std::lround(16000 * std::sin(2 * M_PI * 1000.0 * static_cast<double>(n) / 44100.0)));
   }
   const std::int16_t* position = tone.data();
   double energy[kSubbands] = {};

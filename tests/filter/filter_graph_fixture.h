@@ -50,9 +50,11 @@ inline PcmSourceConfig SourceConfig(std::vector<BYTE> data, bool timeStamps = tr
 class FilterGraph {
  public:
   // `connectOutput` false leaves the filter's output pin unconnected. `logPath` non-empty
-  // attaches a log to the filter before anything else.
+  // attaches a log to the filter before anything else. `sleeper` spends the filter's stop waits.
   explicit FilterGraph(PcmSourceConfig config, bool connectOutput = true,
-                       const std::string& logPath = "", RecordingSinkConfig sinkConfig = {}) {
+                       const std::string& logPath = "", RecordingSinkConfig sinkConfig = {},
+                       StopSleeper sleeper = SleepOnCallingThread)
+      : filter_(std::move(sleeper)) {
     HRESULT hr = S_OK;
     if (!logPath.empty()) {
       EXPECT_EQ(filter_.AttachLog(logPath), S_OK);

@@ -33,8 +33,8 @@ void ExpectPassedThrough(const FilterGraph& graph, const std::vector<BYTE>& audi
     const std::size_t offset = i * kBufferBytes;
     const std::size_t length = std::min<std::size_t>(kBufferBytes, audio.size() - offset);
     EXPECT_EQ(samples[i].length, static_cast<long>(length));
-    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(), audio.begin() + offset,
-                           audio.begin() + offset + length) &&
+    EXPECT_TRUE(std::equal(samples[i].data.begin(), samples[i].data.end(), audio.data() + offset,
+                           audio.data() + offset + length) &&
                 samples[i].data.size() == length);
     if (timeStamps) {
       EXPECT_EQ(samples[i].timeResult, S_OK);
@@ -71,7 +71,6 @@ struct PassCase {
 class PassThrough : public ::testing::TestWithParam<PassCase> {};
 
 TEST_P(PassThrough, EveryBufferArrivesUnchanged) {
-  NoSleep noSleep;
   ScratchDir dir;
   const PassCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
@@ -117,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                                Downstream::kOffersNone},
                       PassCase{"Wav48Copied", true, kCaptureWav48, Downstream::kOwnAllocatorOnly},
                       PassCase{"NoTimesCopied", false, -1, Downstream::kOwnAllocatorOnly}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 // Captures what the sink received by driving a capture front end directly, and returns the
 // file it wrote.
@@ -136,7 +135,7 @@ std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mod
       view.start = sample.start;
       view.end = sample.stop;
       view.data = sample.data.data();
-      view.length = sample.length;
+      view.length = static_cast<LONG>(sample.length);
       view.format = PcmFormatFields{1, 2, 48000, 4, 16};
       frontEnd.Transform(view);
     }
@@ -148,7 +147,6 @@ std::string CaptureDirectly(const std::vector<ReceivedSample>& samples, LONG mod
 class CaptureThroughGraph : public ::testing::TestWithParam<LONG> {};
 
 TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("graph.mp2"));
   std::int64_t firstStart = -1;
@@ -181,16 +179,15 @@ TEST_P(CaptureThroughGraph, WritesTheFileTheFrontEndWritesDirectly) {
 INSTANTIATE_TEST_SUITE_P(Modes, CaptureThroughGraph,
                          ::testing::Values(LONG{kCaptureMpeg}, LONG{kCaptureWav48},
                                            LONG{kCaptureWav44}),
-                         [](const auto& info) {
-                           return std::string(info.param == kCaptureMpeg    ? "Mpeg"
-                                              : info.param == kCaptureWav48 ? "Wav48"
+                         [](const auto& test) {
+                           return std::string(test.param == kCaptureMpeg    ? "Mpeg"
+                                              : test.param == kCaptureWav48 ? "Wav48"
                                                                             : "Wav44");
                          });
 
 // A filter fresh from its constructor, given only command 1: AudioMode is 0 and the bit-rate
 // index 11, so the capture is a Layer II stream at 224 kbit/s.
 TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("take.mp2"));
   // One second at 48 kHz: 44 100 samples at 44.1 kHz, 38 whole frames.
@@ -237,7 +234,6 @@ struct FormatCase {
 class UnsupportedStream : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(UnsupportedStream, StreamsButIsNotCaptured) {
-  NoSleep noSleep;
   ScratchDir dir;
   const FormatCase& c = GetParam();
   const std::vector<BYTE> audio = TestAudio();
@@ -259,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, UnsupportedStream,
                          ::testing::Values(FormatCase{"Rate44100", 44100, 2, 16},
                                            FormatCase{"Mono", 48000, 1, 16},
                                            FormatCase{"EightBit", 48000, 2, 8}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 struct ConnectCase {
   const char* name;
@@ -297,10 +293,9 @@ INSTANTIATE_TEST_SUITE_P(Blocks, InputConnection,
                                            ConnectCase{"WithExtraBytes", 22, true, S_OK},
                                            ConnectCase{"Sixteen", 16, true, E_INVALIDARG},
                                            ConnectCase{"OtherFormatType", 18, false, E_INVALIDARG}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FilterStreaming, UnconnectedOutputRefusesEveryBuffer) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("capture.mp2"));
   const std::vector<BYTE> audio = TestAudio();

@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, AttachLogPaths,
                                                        E_FAIL},
                                            LogPathCase{"Empty", "", E_INVALIDARG},
                                            LogPathCase{"Null", nullptr, E_POINTER}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace filter_test

@@ -13,7 +13,6 @@ namespace filter_test {
 namespace {
 
 TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("left.mp2"));
   const std::vector<BYTE> audio = StereoTone(4800);  // five buffers
@@ -37,7 +36,6 @@ TEST(FilterLifetime, ACaptureRunningAtTheLastReleaseIsFinished) {
 TEST(FilterLifetime, TheFilterAsItsGraphsClockStillGoesAtTheEnd) {
   // The graph hands the filter its own clock, which the filter holds with a reference; the
   // graph must take it back when it lets the filter go, or the filter keeps itself alive.
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("clocked.mp2"));
   const std::vector<BYTE> audio = StereoTone(4800);

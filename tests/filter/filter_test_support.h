@@ -4,16 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filter/control_command.h"
 #include "filter/mpa_capture_filter.h"
 #include "tests/support/little_endian.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace quillfen {
 
@@ -32,38 +34,19 @@ inline int CountOf(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The capture stop's 2000 ms wait is recorded instead of spent while this lives.
-class NoSleep {
- public:
-  NoSleep() : previous_(SetSleeper([](DWORD) {})) {}
-  ~NoSleep() { SetSleeper(previous_); }
-
- private:
-  Sleeper previous_;
-};
-
-// `pairs` 16-bit stereo pairs: a tone on the left, another on the right (little-endian bytes).
+// `pairs` 16-bit stereo pairs as little-endian bytes: a tone on the left, another on the right.
 inline std::vector<BYTE> StereoTone(int pairs) {
-  std::vector<BYTE> bytes(static_cast<std::size_t>(pairs) * 4);
-  for (int i = 0; i < pairs; ++i) {
-    const auto left = static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(12000.0 * std::sin(2.0 * M_PI * 997.0 * i / 48000.0)));
-    const auto right = static_cast<std::uint16_t>(
-        static_cast<std::int16_t>(9000.0 * std::sin(2.0 * M_PI * 440.0 * i / 48000.0)));
-    bytes[4 * i + 0] = static_cast<BYTE>(left);
-    bytes[4 * i + 1] = static_cast<BYTE>(left >> 8);
-    bytes[4 * i + 2] = static_cast<BYTE>(right);
-    bytes[4 * i + 3] = static_cast<BYTE>(right >> 8);
-  }
-  return bytes;
+  const std::string bytes = qf_test::PcmBytes(qf_test::StereoTone(pairs, 997.0, 440.0, 12000.0));
+  return std::vector<BYTE>(bytes.begin(), bytes.end());
 }
 
-// A new filter held by one reference, released at the end of the scope.
+// A new filter held by one reference, released at the end of the scope. Its capture stops
+// spend their waits with `sleeper`, by default on the calling thread.
 class FilterRef {
  public:
-  FilterRef() {
+  explicit FilterRef(StopSleeper sleeper = SleepOnCallingThread) {
     HRESULT hr = S_OK;
-    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr);
+    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, std::move(sleeper));
     EXPECT_EQ(hr, S_OK);
     EXPECT_NE(object, nullptr);
     filter_ = static_cast<CMpaCaptureFilter*>(object);

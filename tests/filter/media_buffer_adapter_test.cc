@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TimeCase{"NotSet", VFW_E_SAMPLE_TIME_NOT_SET, false, false, 0, 0},
                       // Any other answer counts as times present; nothing written reads as 0.
                       TimeCase{"OtherFailure", E_POINTER, false, true, 0, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(SampleData, ViewsTheSampleBytesAndActualLength) {
   BYTE bytes[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};

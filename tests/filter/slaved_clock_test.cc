@@ -87,6 +87,15 @@ class ClockTest : public ::testing::Test {
   }
 
   std::string Log() const { return ReadFile(logPath_); }
+  // The log without the advise thread's "<->" marks, which may land inside another message
+  // (between "#AdviseTime:" and the cookie's line, say).
+  std::string LogWithoutFirings() const {
+    std::string log = Log();
+    for (std::size_t at = log.find("<->"); at != std::string::npos; at = log.find("<->", at)) {
+      log.erase(at, 3);
+    }
+    return log;
+  }
   VideoClockBlock& video() { return clock_.captureState().videoClock; }
 
   // GetTime's answer and time together.
@@ -244,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClockRefusesAdvise,
                                            BadAdvise{"PeriodNegative", true, kSecond, -1},
                                            BadAdvise{"StartZero", true, 0, kSecond},
                                            BadAdvise{"StartNever", true, kMax, kSecond}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ClockTest, NullCookiePointerIsRefusedWithoutALogLine) {
   EXPECT_EQ(clock_.AdviseTime(kSecond, 0, 0, nullptr), E_POINTER);
@@ -266,9 +275,8 @@ TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
                 "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n",
                 static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
                 LogSeconds(3602 * kSecond));
-  const std::string log = Log();
-  EXPECT_EQ(log.substr(0, std::string(expected).size()), expected);
-  EXPECT_NE(log.find("<->"), std::string::npos);
+  EXPECT_EQ(LogWithoutFirings().substr(0, std::string(expected).size()), expected);
+  EXPECT_NE(Log().find("<->"), std::string::npos);
   // Fired, so no longer pending; one never issued is unknown too.
   EXPECT_EQ(clock_.Unadvise(cookie), S_FALSE);
   EXPECT_EQ(clock_.Unadvise(cookie + 1000), S_FALSE);
@@ -289,7 +297,7 @@ TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
   char expected[96];
   std::snprintf(expected, sizeof expected, "#AdvisePeriodic:cookie:%d StartTime:%f PeriodTime:%f\n",
                 static_cast<int>(cookie), LogSeconds(kSecond), LogSeconds(kSecond));
-  EXPECT_EQ(Log().substr(0, std::string(expected).size()), expected);
+  EXPECT_EQ(LogWithoutFirings().substr(0, std::string(expected).size()), expected);
 
   EXPECT_TRUE(SignalledWithin(semaphore, 10000));  // at once
   for (int period = 1; period <= 3; ++period) {
@@ -360,6 +368,10 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
+  // The advise thread sets the event; it may be closed only once that is done.
+  if (c.result == S_OK) {
+    EXPECT_TRUE(SignalledWithin(event, 10000));
+  }
   CloseHandle(event);
 
   object->NonDelegatingUnknown()->AddRef();
@@ -376,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SetUpCase{"TimerCannotSayOneMillisecond", nullptr, &NoTimerCaps, S_OK, 1},
                       SetUpCase{"NoSchedule", &RefuseEvents, nullptr, E_OUTOFMEMORY, 0},
                       SetUpCase{"NoAdviseThread", &RefuseThreads, &FiveMillisecondCaps, E_FAIL, 5}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FilterClock, ReachedThroughIReferenceClock) {
   FilterRef filter;
@@ -401,11 +413,10 @@ TEST(FilterClock, ReachedThroughIReferenceClock) {
 
 TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
   // Command 1 through the control channel reaches the same clock the graph reads.
-  NoSleep noSleep;
   ManualTicks ticks(100000);
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("moved.mp2"));
-  FilterRef filter;
+  FilterRef filter([](DWORD) {});
   IReferenceClock* clock = filter.Query<IReferenceClock>(IID_IReferenceClock);
   REFERENCE_TIME before = 0;
   ASSERT_EQ(clock->GetTime(&before), S_OK);
@@ -431,13 +442,12 @@ TEST(FilterClock, CaptureStartMovesTheFiltersClock) {
 }
 
 TEST(FilterClock, GraphWithTheFilterAsItsClockRunsAndCaptures) {
-  NoSleep noSleep;
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("synced.mp2"));
   const std::vector<BYTE> audio = StereoTone(48000);  // one second
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
   {
-    FilterGraph graph(SourceConfig(audio));
+    FilterGraph graph(SourceConfig(audio), true, "", {}, [](DWORD) {});
     IReferenceClock* clock = graph.filter().Query<IReferenceClock>(IID_IReferenceClock);
     ASSERT_EQ(graph.driver().SetSyncSource(clock), S_OK);
     IReferenceClock* given = nullptr;

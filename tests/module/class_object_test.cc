@@ -43,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         ClassObjectCase{"OtherInterface", &CLSID_QuillfenFilter, &IID_IBaseFilter, E_NOINTERFACE},
         // The interface is looked at first.
         ClassObjectCase{"OtherClassAndInterface", &kOtherClass, &IID_IBaseFilter, E_NOINTERFACE}),
-    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
+    [](const auto& c) { return std::string(c.param.name); });
 
 TEST(ClassObject, NullOutPointerIsRefused) {
   ModuleLibrary module;
@@ -88,6 +88,77 @@ TEST(ClassFactory, LockServerKeepsTheModule) {
   factory->Release();
   EXPECT_EQ(module.CanUnloadNow(), S_OK);
 }
+
+// An outer object that only counts the references its inner object passes to it.
+class CountingOuter final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
+  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
+  int references = 0;
+};
+
+TEST(ClassFactory, AggregationHandsOutTheInnerUnknownOnly) {
+  ModuleLibrary module;
+  IClassFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
+  CountingOuter outer;
+  void* object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IBaseFilter, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, &object), S_OK);
+  factory->Release();
+  auto* inner = static_cast<IUnknown*>(object);
+  IBaseFilter* filter = nullptr;
+  ASSERT_EQ(inner->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter)), S_OK);
+  EXPECT_EQ(outer.references, 1) << "the filter's interfaces count on the outer object";
+  filter->Release();
+  EXPECT_EQ(outer.references, 0);
+  EXPECT_EQ(inner->Release(), 0u);
+  EXPECT_EQ(module.CanUnloadNow(), S_OK);
+}
+
+bool RefuseEvents(KernelObjectKind kind) { return kind != KernelObjectKind::kEvent; }
+bool RefuseThreads(KernelObjectKind kind) { return kind != KernelObjectKind::kThread; }
+
+struct SetUpFailureCase {
+  const char* name;
+  CreationGate gate;
+  HRESULT expected;
+};
+
+class SetUpFailureTest : public ::testing::TestWithParam<SetUpFailureCase> {};
+
+// The clock's set-up failing inside the module's filter: the factory answers the failure and
+// destroys the object, and nothing of it stays (the stand-in is shared, so its counts see the
+// module's objects).
+TEST_P(SetUpFailureTest, IsAnsweredAndTheFilterIsDestroyed) {
+  ModuleLibrary module;
+  IClassFactory* factory = module.Factory();
+  ASSERT_NE(factory, nullptr);
+  const long events = LiveKernelObjects(KernelObjectKind::kEvent);
+  const long threads = LiveKernelObjects(KernelObjectKind::kThread);
+  SetCreationGate(GetParam().gate);
+  void* object = reinterpret_cast<void*>(1);
+  const HRESULT hr = factory->CreateInstance(nullptr, IID_IBaseFilter, &object);
+  SetCreationGate(nullptr);
+  factory->Release();
+  EXPECT_EQ(hr, GetParam().expected);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(module.CanUnloadNow(), S_OK);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kEvent), events);
+  EXPECT_EQ(LiveKernelObjects(KernelObjectKind::kThread), threads);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, SetUpFailureTest,
+    ::testing::Values(SetUpFailureCase{"NoSchedule", RefuseEvents, E_OUTOFMEMORY},
+                      SetUpFailureCase{"NoAdviseThread", RefuseThreads, E_FAIL}),
+    [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
 }  // namespace quillfen::module_test

@@ -7,9 +7,6 @@ namespace {
 DWORD g_ticks = 0;
 DWORD FakeTicks() { return g_ticks; }
 
-DWORD g_slept = 0;
-void FakeSleep(DWORD ms) { g_slept += ms; }
-
 TEST(Timing, TickSourceCanBeReplacedAndRestored) {
   const TickSource previous = SetTickSource(FakeTicks);
   g_ticks = 0xFFFFFFF0u;
@@ -22,13 +19,6 @@ TEST(Timing, TickSourceCanBeReplacedAndRestored) {
   Sleep(5);
   const DWORD real2 = timeGetTime();
   EXPECT_GE(static_cast<DWORD>(real2 - real1), 4u);
-}
-
-TEST(Timing, SleeperSeesTheRequestedWait) {
-  const Sleeper previous = SetSleeper(FakeSleep);
-  Sleep(2000);
-  EXPECT_EQ(g_slept, 2000u);
-  SetSleeper(previous);
 }
 
 MMRESULT FiveMillisecondCaps(TIMECAPS* caps) {

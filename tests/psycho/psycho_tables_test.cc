@@ -7,11 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "psycho/generated_tables.h"
 #include "tests/psycho/reference_model.h"
 
 namespace quillfen {
 
 namespace {
+
+bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 const PsychoTables& Tables() {
   const PsychoTables* t = PsychoSetup(44100.0);
@@ -63,28 +66,28 @@ TEST(PsychoTables, SpreadingMatrix) {
   const PsychoTables& t = Tables();
   int zeros = 0;
   for (int i = 0; i < 63; ++i) {
-    EXPECT_NEAR(t.s[i][i], 1.0, 1.3e-8) << i;
+    EXPECT_NEAR(kSpreading[i][i], 1.0, 1.3e-8) << i;
     double sum = 0.0;
     for (int j = 0; j < 63; ++j) {
-      sum += t.s[i][j];
-      if (t.s[i][j] == 0.0) ++zeros;
+      sum += kSpreading[i][j];
+      if (kSpreading[i][j] == 0.0) ++zeros;
       const bool inside = j >= t.spreadBegin[i] && j < t.spreadEnd[i];
-      ASSERT_EQ(t.s[i][j] != 0.0, inside) << i << "," << j;
+      ASSERT_EQ(kSpreading[i][j] != 0.0, inside) << i << "," << j;
       // The cut at v <= -100 dB is far from every entry: no entry is near the threshold.
       const double x = 1.05 * (t.cbval[i] - t.cbval[j]);
       const double y = x + 0.474;
       const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
       ASSERT_GT(std::fabs(v + 100.0), 0.09) << i << "," << j;
     }
-    EXPECT_EQ(t.rnorm[i], sum) << i;
-    EXPECT_EQ(t.nbDivisor[i], t.rnorm[i] * t.numlines[i]) << i;
+    EXPECT_EQ(kSpreadingRowSums[i], sum) << i;
+    EXPECT_EQ(t.nbDivisor[i], kSpreadingRowSums[i] * t.numlines[i]) << i;
   }
   EXPECT_EQ(zeros, 1970);
   // The analysis' column-major copy, grouped by rows: every non-zero weight of a row lies in
   // the columns its group visits, and the padding rows weigh nothing.
   for (int j = 0; j < 63; ++j) {
     for (int i = 0; i < kSpreadRowsPadded; ++i) {
-      const double want = (i < 63) ? t.s[i][j] : 0.0;
+      const double want = (i < 63) ? kSpreading[i][j] : 0.0;
       ASSERT_EQ(t.sByColumn[j][i], want) << i << "," << j;
       if (want != 0.0) {
         const int g = i / kSpreadRowGroup;
@@ -94,23 +97,37 @@ TEST(PsychoTables, SpreadingMatrix) {
     }
   }
   // Towards lower partitions the weights fall faster than towards higher ones.
-  EXPECT_LT(t.s[20][30], t.s[30][20]);
+  EXPECT_LT(kSpreading[20][30], kSpreading[30][20]);
 }
 
-// Every table the model defines against the set-up written out step by step, bit for bit.
+// Every table the model defines against the set-up written out step by step, bit for bit: those
+// built at run time, and those generated once (the window, the rotations, the spreading matrix
+// and its row sums), which must equal their formulas as this machine's C library computes them.
 TEST(PsychoTables, SameBitsAsStepByStepSetup) {
   const PsychoTables& t = Tables();
-  auto ref = std::make_unique<PsychoTables>();
+  auto ref = std::make_unique<ReferenceTables>();
   ReferenceSetup(44100.0, *ref);
-  EXPECT_EQ(t.absthrTable, ref->absthrTable);
+  EXPECT_EQ(t.absthrTable, ref->absthr_table);
   EXPECT_EQ(std::memcmp(t.absthr, ref->absthr, sizeof t.absthr), 0);
-  EXPECT_EQ(std::memcmp(t.window, ref->window, sizeof t.window), 0);
   EXPECT_EQ(std::memcmp(t.partition, ref->partition, sizeof t.partition), 0);
   EXPECT_EQ(std::memcmp(t.numlines, ref->numlines, sizeof t.numlines), 0);
   EXPECT_EQ(std::memcmp(t.cbval, ref->cbval, sizeof t.cbval), 0);
   EXPECT_EQ(std::memcmp(t.tmn, ref->tmn, sizeof t.tmn), 0);
-  EXPECT_EQ(std::memcmp(t.s, ref->s, sizeof t.s), 0);
-  EXPECT_EQ(std::memcmp(t.rnorm, ref->rnorm, sizeof t.rnorm), 0);
+
+  for (int i = 0; i < kFftSize; ++i) ASSERT_TRUE(SameBits(kModelWindow[i], ref->window[i])) << i;
+  for (int i = 0; i < kPsyPartitionCount; ++i) {
+    for (int j = 0; j < kPsyPartitionCount; ++j) {
+      ASSERT_TRUE(SameBits(kSpreading[i][j], ref->s[i][j])) << i << "," << j;
+    }
+    ASSERT_TRUE(SameBits(kSpreadingRowSums[i], ref->rnorm[i])) << i;
+  }
+  double rot_cos[kFftRotationEntries];
+  double rot_nsin[kFftRotationEntries];
+  ReferenceRotation(rot_cos, rot_nsin);
+  for (int k = 0; k < kFftRotationEntries; ++k) {
+    ASSERT_TRUE(SameBits(kFftRotationCos[k], rot_cos[k])) << k;
+    ASSERT_TRUE(SameBits(kFftRotationNegSin[k], rot_nsin[k])) << k;
+  }
 }
 
 // The extra term of the spreading function, 8 ((x - 0.5)^2 - 2 (x - 0.5)), is 0 at both ends of
@@ -125,7 +142,7 @@ TEST(PsychoTables, SpreadingDip) {
       const double y = x + 0.474;
       const double v = 15.811389 + 7.5 * y - 17.5 * std::sqrt(1.0 + y * y);
       if (v <= -100.0) continue;
-      const double db = std::log(t.s[i][j]) / 0.2302585093 - v;  // the extra term
+      const double db = std::log(kSpreading[i][j]) / 0.2302585093 - v;  // the extra term
       if (x < 0.5 || x > 2.5) {
         ASSERT_NEAR(db, 0.0, 1e-9) << i << "," << j;
       } else {
@@ -141,14 +158,13 @@ TEST(PsychoTables, SpreadingDip) {
 }
 
 TEST(PsychoTables, Window) {
-  const PsychoTables& t = Tables();
-  EXPECT_EQ(t.window[0], 0.5 * (1.0 - std::cos(-0.5 * 0.006135923151542559)));
-  EXPECT_GT(t.window[0], 0.0);
-  EXPECT_LT(t.window[0], 1e-5);
-  EXPECT_NEAR(t.window[512], t.window[513], 1e-15);
+  EXPECT_EQ(kModelWindow[0], 0.5 * (1.0 - std::cos(-0.5 * 0.006135923151542559)));
+  EXPECT_GT(kModelWindow[0], 0.0);
+  EXPECT_LT(kModelWindow[0], 1e-5);
+  EXPECT_NEAR(kModelWindow[512], kModelWindow[513], 1e-15);
   for (int i = 0; i < 1024; ++i) {
     if (i != 512 && i != 513) {
-      ASSERT_LT(t.window[i], t.window[512]) << i;
+      ASSERT_LT(kModelWindow[i], kModelWindow[512]) << i;
     }
   }
 }

@@ -1,16 +1,17 @@
 #include "tests/psycho/reference_model.h"
 
 #include <cmath>
-#include <vector>
+
+#include "psycho/psycho_tables.h"
 
 namespace quillfen {
 
-void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
+void ReferenceSetup(double samplingFrequencyHz, ReferenceTables& t) {
   static const double band_edge_hz[27] = {0,    100,  200,  300,  400,  510,   630,   770,   920,
                                           1080, 1270, 1480, 1720, 2000, 2320,  2700,  3150,  3700,
                                           4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
-  t = PsychoTables{};
-  t.absthrTable = 1;
+  t = ReferenceTables{};
+  t.absthr_table = 1;
   LoadAbsthrTable(t.absthr, 1);
   for (int i = 0; i < 1024; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
@@ -64,9 +65,7 @@ void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t) {
   }
 }
 
-void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n) {
-  double rot_cos[18];
-  double rot_nsin[18];
+void ReferenceRotation(double rot_cos[18], double rot_nsin[18]) {
   for (int k = 0; k < 10; ++k) {
     const double angle = 3.14159265358979 / std::pow(2.0, 9 - k);
     rot_cos[k] = std::cos(angle);
@@ -77,6 +76,12 @@ void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* p
     rot_cos[10 + k] = std::cos(angle);
     rot_nsin[10 + k] = -std::sin(angle);
   }
+}
+
+void ReferenceFft(double* x_r, double* x_i, double* energy, double* phi, bool* phase_zero, int n) {
+  double rot_cos[18];
+  double rot_nsin[18];
+  ReferenceRotation(rot_cos, rot_nsin);
   const int m = (n == 1024) ? 10 : 8;
   const int set = (n == 1024) ? 0 : 10;
 
@@ -166,18 +171,19 @@ ReferenceModel::ReferenceModel() {
   }
 }
 
-void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
+void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std::int16_t* samples,
                       std::int16_t* psy_samples, int channel, double ratios[32],
                       PredictionForm form) {
   static const double min_snr_db[27] = {20,  20,  20,  20,  20,  17,  15,  10,  7,
                                         4.4, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5,
                                         4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 3.5, 3.5, 3.5};
-  std::vector<double> wsamp_r(1024), wsamp_i(1024), energy(1024), phi(1024), c(513), fthr(513);
-  std::vector<char> phase_zero(1024);
-  std::vector<double> grouped_e(63), grouped_c(63), ecb(63), cb(63), bc(63), nb(63);
+  // Working arrays of one call, every element written before it is read.
+  double wsamp_r[1024], wsamp_i[1024], energy[1024], phi[1024], c[513], fthr[513];
+  bool phase_zero[1024];
+  double grouped_e[63], grouped_c[63], ecb[63], cb[63], bc[63], nb[63];
   int next = 0;
 
-  for (int b = 0; b < 2; ++b) {
+  for (int block = 0; block < 2; ++block) {
     for (int j = 0; j < 1056; ++j) {
       if (j < 480) {
         psy_samples[j] = psy_samples[j + 576];
@@ -190,9 +196,7 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
       }
     }
 
-    bool flags[1024];
-    ReferenceFft(wsamp_r.data(), wsamp_i.data(), energy.data(), phi.data(), flags, 1024);
-    for (int w = 0; w < 1024; ++w) phase_zero[w] = flags[w];
+    ReferenceFft(wsamp_r, wsamp_i, energy, phi, phase_zero, 1024);
 
     if (model.slot_cur == 0) {
       model.slot_cur = 1;
@@ -313,11 +317,11 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
         for (int w = 16 * sb; w <= 16 * sb + 16; ++w) {
           if (fthr[w] < th) th = fthr[w];
         }
-        model.snrtmp[b][sb] = 4.342944819 * std::log(e / (17.0 * th));
+        model.snrtmp[block][sb] = 4.342944819 * std::log(e / (17.0 * th));
       } else {
         double th = 0.0;
         for (int w = 16 * sb; w <= 16 * sb + 16; ++w) th += fthr[w];
-        model.snrtmp[b][sb] = 4.342944819 * std::log(e / th);
+        model.snrtmp[block][sb] = 4.342944819 * std::log(e / th);
       }
     }
   }
@@ -325,7 +329,7 @@ void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::i
   for (int w = 0; w < 513; ++w) {
     model.energy[w] = energy[w];
     model.phi[w] = phi[w];
-    model.phase_zero[w] = phase_zero[w] != 0;
+    model.phase_zero[w] = phase_zero[w];
     model.re[w] = wsamp_r[w];
     model.im[w] = wsamp_i[w];
     model.c[w] = c[w];

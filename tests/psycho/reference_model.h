@@ -1,18 +1,32 @@
 // A slow, literal rendering of the psychoacoustic model, step by step as the model is described,
 // for checking the production code bit for bit. It shares only the threshold-in-quiet values
-// (LoadAbsthrTable, whose runs the table tests probe) and the PsychoTables record as a holder.
+// (LoadAbsthrTable, whose runs the table tests probe); every other table it computes itself,
+// with the C library's transcendental functions where the formulas call for them.
 #ifndef QUILLFEN_TESTS_PSYCHO_REFERENCE_MODEL_H_
 #define QUILLFEN_TESTS_PSYCHO_REFERENCE_MODEL_H_
 
 #include <cstdint>
 
-#include "psycho/psycho_tables.h"
-
 namespace quillfen {
 
-// The tables as described, step by step, into the members that the model defines (absthrTable
-// to rnorm); the members derived for speed are left zero. samplingFrequencyHz rounds to 44100.
-void ReferenceSetup(double samplingFrequencyHz, PsychoTables& t);
+// The tables as the model defines them.
+struct ReferenceTables {
+  int absthr_table = 0;
+  double absthr[513] = {};
+  double window[1024] = {};
+  int partition[513] = {};
+  int numlines[63] = {};
+  double cbval[63] = {};
+  double tmn[63] = {};
+  double s[63][63] = {};
+  double rnorm[63] = {};
+};
+
+// The tables as described, step by step. samplingFrequencyHz rounds to 44100.
+void ReferenceSetup(double samplingFrequencyHz, ReferenceTables& t);
+
+// The transform's unit rotations as described: cos and -sin of each stage's angle.
+void ReferenceRotation(double rot_cos[18], double rot_nsin[18]);
 
 // The transform as described: rotation recurrence in the offset loop, groups inside, fused last
 // stage, bit reversal by the reversed counter. Gives both forms of the phase: the angle phi
@@ -51,8 +65,8 @@ struct ReferenceModel {
   double nb[63] = {};
 };
 
-// One analysis call over 1152 new samples, working arrays allocated per call.
-void ReferenceAnalyze(ReferenceModel& model, const PsychoTables& t, const std::int16_t* samples,
+// One analysis call over 1152 new samples.
+void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std::int16_t* samples,
                       std::int16_t* psy_samples, int channel, double ratios[32],
                       PredictionForm form);
 

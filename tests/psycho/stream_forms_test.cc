@@ -102,7 +102,7 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
   const std::string phasors_path = dir.File("phasors.mpa");
   const std::string angles_path = dir.File("angles.mpa");
 
-  auto tables = std::make_unique<PsychoTables>();
+  auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(44100.0, *tables);
   auto angles = std::make_unique<ReferenceModel>();
   std::int16_t psy_samples[kChannels][kPsyHistoryLen] = {};
@@ -117,8 +117,9 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
     for (int f = 0; f < kFrames; ++f) {
       MaskRatioArray mask_ratio = {};
       for (int s = 0; s < kSamplesPerFrame; ++s) {
-        frame[0][s] = left[f * kSamplesPerFrame + s];
-        frame[1][s] = right[f * kSamplesPerFrame + s];
+        const auto at = static_cast<std::size_t>(f * kSamplesPerFrame + s);
+        frame[0][s] = left[at];
+        frame[1][s] = right[at];
       }
       for (int ch = 0; ch < kChannels; ++ch) {
         ReferenceAnalyze(*angles, *tables, frame[ch], psy_samples[ch], ch, mask_ratio[ch],
@@ -139,9 +140,7 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndBitrates, StreamForms, testing::ValuesIn(AllStreamCases()),
-                         [](const testing::TestParamInfo<StreamCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<StreamCase>& p) { return p.param.name; });
 
 }  // namespace
 

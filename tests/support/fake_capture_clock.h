@@ -12,7 +12,7 @@ namespace qf_test {
 
 class FakeCaptureClock final : public CaptureClock {
  public:
-  explicit FakeCaptureClock(REFERENCE_TIME privateTime = 0) : privateTime(privateTime) {}
+  explicit FakeCaptureClock(REFERENCE_TIME start = 0) : privateTime(start) {}
 
   CaptureClockState& captureState() override { return state; }
 

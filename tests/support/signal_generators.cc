@@ -110,6 +110,18 @@ void SplitChannels(const std::vector<std::int16_t>& interleaved, std::vector<std
   }
 }
 
+std::vector<std::int16_t> StereoTone(int pairs, double leftHz, double rightHz, double amplitude) {
+  std::vector<std::int16_t> out(2 * static_cast<std::size_t>(pairs));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(pairs); ++i) {
+    const double t = static_cast<double>(i) / 48000.0;
+    out[2 * i] = static_cast<std::int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * leftHz * t)));
+    out[2 * i + 1] = static_cast<std::int16_t>(
+        std::lround(amplitude * std::sin(2 * std::numbers::pi * rightHz * t)));
+  }
+  return out;
+}
+
 }  // namespace qf_test
 
 }  // namespace quillfen

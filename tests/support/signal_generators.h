@@ -23,6 +23,11 @@ std::string SignalName(SignalKind kind);
 //   kMusicLike: a few decaying harmonic notes changing every 0.25 s, with a little noise.
 std::vector<std::int16_t> GenerateSignal(SignalKind kind, int rateHz, std::int64_t frames);
 
+// `pairs` stereo pairs at 48 kHz, interleaved: a sine of `leftHz` on the left and one of
+// `rightHz` on the right, both of peak `amplitude`, rounded to the nearest integer.
+std::vector<std::int16_t> StereoTone(int pairs, double leftHz = 997.0, double rightHz = 3001.0,
+                                     double amplitude = 20000.0);
+
 // The two channels of interleaved PCM, split.
 void SplitChannels(const std::vector<std::int16_t>& interleaved, std::vector<std::int16_t>& left,
                    std::vector<std::int16_t>& right);

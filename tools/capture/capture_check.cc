@@ -25,13 +25,16 @@ long long LengthOf(std::FILE* file) {
 
 }  // namespace
 
-FrameCounter::FrameCounter() { ResetFrameAssembly(assembly_); }
-
-void FrameCounter::Add(const std::uint8_t* pairs, std::size_t pairCount) {
-  ConvertPairs(assembly_, pairs, static_cast<std::int32_t>(pairCount), *this);
+FrameCounter::FrameCounter() {
+  ResetResampler(resampler_);
+  ResetFrameAssembly(assembly_);
 }
 
-void FrameCounter::TakeFrame(const std::int16_t (&)[2][kFrameSamples]) { ++frames_; }
+void FrameCounter::Add(const std::uint8_t* pairs, std::size_t pairCount) {
+  ConvertPairs(resampler_, pairs, static_cast<std::int32_t>(pairCount), assembly_, *this);
+}
+
+void FrameCounter::TakeFrame(const std::int16_t (&)[2][kSamplesPerFrame]) { ++frames_; }
 
 std::uint64_t PairsForOneFrame() {
   FrameCounter counter;
@@ -100,7 +103,7 @@ CaptureFileReport InspectWavFile(const std::string& path) {
   if (file != nullptr) std::fclose(file);
   if (!report.problem.empty()) return report;
   report.dataBytes = Le32(header + 40);
-  report.frames = report.dataBytes / (kFrameSamples * 4);
+  report.frames = report.dataBytes / (kSamplesPerFrame * 4);
   if (report.dataBytes + 44 != report.fileBytes || Le32(header + 4) != report.dataBytes + 36) {
     report.problem = "its header's sizes do not match its length";
   }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/frame_assembly.h"
 #include "capture/resampler.h"
 
 namespace quillfen {
@@ -23,7 +24,8 @@ class FrameCounter : private FrameSink {
   std::uint64_t frames() const { return frames_; }
 
  private:
-  void TakeFrame(const std::int16_t (&frame)[2][kFrameSamples]) override;
+  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
+  ResamplerState resampler_;
   FrameAssembly assembly_;
   std::uint64_t frames_ = 0;
 };

@@ -257,8 +257,8 @@ int RunCaptureHost(int argc, char** argv) {
   if (options.mode == OutputMode::kWav48) {
     settings.maxPairs = kWavMaxDataBytes / kPairBytes;
   } else if (options.mode == OutputMode::kWav44) {
-    const std::uint64_t frames = kWavMaxDataBytes / (kFrameSamples * kPairBytes);
-    settings.maxPairs = frames * kFrameSamples * 480 / 441 - 2;
+    const std::uint64_t frames = kWavMaxDataBytes / (kSamplesPerFrame * kPairBytes);
+    settings.maxPairs = frames * kSamplesPerFrame * 480 / 441 - 2;
   }
   std::unique_ptr<ProgressLine> progress;
   if (!options.quiet && IsTerminal(stderr)) {
@@ -334,7 +334,7 @@ int RunCaptureHost(int argc, char** argv) {
   const CaptureFileReport report = mpeg ? InspectMpaFile(written) : InspectWavFile(written);
   std::uint64_t expectedData = 0;
   if (options.mode == OutputMode::kWav48) expectedData = outcome.pairs * kPairBytes;
-  if (options.mode == OutputMode::kWav44) expectedData = counter.frames() * kFrameSamples * 4;
+  if (options.mode == OutputMode::kWav44) expectedData = counter.frames() * kSamplesPerFrame * 4;
   const bool complete = report.problem.empty() && (mpeg ? report.frames == counter.frames()
                                                         : report.dataBytes == expectedData);
   if (outcome.writeFailed || !complete) {

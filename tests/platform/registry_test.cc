@@ -1,0 +1,112 @@
+// The stand-in's registry: the Windows rules callers rely on (case, deletion order, sizes).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace quillfen {
+namespace {
+
+class RegistryTest : public ::testing::Test {
+ protected:
+  void SetUp() override { standin::ResetRegistry(); }
+  void TearDown() override { standin::ResetRegistry(); }
+
+  static HKEY Create(const char* path, DWORD* disposition = nullptr) {
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_CLASSES_ROOT, path, 0, nullptr, 0, KEY_WRITE, nullptr, &key,
+                              disposition),
+              ERROR_SUCCESS);
+    return key;
+  }
+};
+
+TEST_F(RegistryTest, NamesIgnoreCaseAndCreateMakesEveryPart) {
+  DWORD disposition = 0;
+  HKEY key = Create("CLSID\\{Abc}\\InprocServer32", &disposition);
+  EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
+  const BYTE text[] = "Both";
+  ASSERT_EQ(RegSetValueExA(key, "ThreadingModel", 0, REG_SZ, text, sizeof text), ERROR_SUCCESS);
+  RegCloseKey(key);
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 3);
+
+  HKEY same = Create("clsid\\{ABC}\\inprocserver32", &disposition);
+  EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
+  DWORD type = 0;
+  char data[8] = {};
+  DWORD size = sizeof data;
+  EXPECT_EQ(RegQueryValueExA(same, "THREADINGMODEL", nullptr, &type, reinterpret_cast<LPBYTE>(data),
+                             &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, REG_SZ);
+  EXPECT_EQ(size, sizeof text);
+  EXPECT_STREQ(data, "Both");
+  RegCloseKey(same);
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 3);
+}
+
+TEST_F(RegistryTest, QueryReportsTheSizeAndRefusesASmallBuffer) {
+  HKEY key = Create("Key");
+  const BYTE text[] = "DVD Quillfen";
+  ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, text, sizeof text), ERROR_SUCCESS);
+  DWORD size = 0;
+  EXPECT_EQ(RegQueryValueExA(key, "", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+  EXPECT_EQ(size, sizeof text) << "the default value, by empty or null name";
+  char small[4] = {'x', 'x', 'x', 'x'};
+  size = sizeof small;
+  EXPECT_EQ(
+      RegQueryValueExA(key, nullptr, nullptr, nullptr, reinterpret_cast<LPBYTE>(small), &size),
+      ERROR_MORE_DATA);
+  EXPECT_EQ(size, sizeof text);
+  EXPECT_EQ(RegQueryValueExA(key, "Missing", nullptr, nullptr, nullptr, &size),
+            ERROR_FILE_NOT_FOUND);
+  RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, KeysAreDeletedDeepestFirstAndOpenHandlesSeeIt) {
+  RegCloseKey(Create("Parent\\Child"));
+  HKEY child = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Parent\\Child", 0, KEY_READ, &child), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Parent"), ERROR_ACCESS_DENIED);
+
+  HKEY parent = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Parent", 0, KEY_READ, &parent), ERROR_SUCCESS);
+  char name[16];
+  DWORD nameSize = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(parent, 0, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(name, "Child");
+  EXPECT_EQ(nameSize, 5u);
+  nameSize = sizeof name;
+  EXPECT_EQ(RegEnumKeyExA(parent, 1, name, &nameSize, nullptr, nullptr, nullptr, nullptr),
+            ERROR_NO_MORE_ITEMS);
+
+  EXPECT_EQ(RegDeleteKeyA(parent, "Child"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteKeyA(parent, "Child"), ERROR_FILE_NOT_FOUND);
+  const BYTE byte = 1;
+  EXPECT_EQ(RegSetValueExA(child, "Value", 0, REG_BINARY, &byte, 1), ERROR_KEY_DELETED);
+  RegCloseKey(parent);
+  RegCloseKey(child);
+  EXPECT_EQ(RegDeleteKeyA(HKEY_CLASSES_ROOT, "Parent"), ERROR_SUCCESS);
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 0);
+  EXPECT_EQ(RegOpenKeyExA(HKEY_CLASSES_ROOT, "Parent", 0, KEY_READ, &parent), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AWriteFailureHitsAfterTheGivenWrites) {
+  standin::FailRegistryWrites(1, ERROR_ACCESS_DENIED);
+  HKEY key = nullptr;
+  EXPECT_EQ(
+      RegCreateKeyExA(HKEY_CLASSES_ROOT, "A\\B", 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+      ERROR_ACCESS_DENIED);
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 1);
+  // Opening an existing key writes nothing.
+  key = Create("A");
+  RegCloseKey(key);
+  standin::FailRegistryWrites(0, ERROR_SUCCESS);
+  RegCloseKey(Create("A\\B"));
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 2);
+}
+
+}  // namespace
+}  // namespace quillfen

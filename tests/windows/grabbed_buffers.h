@@ -1,0 +1,45 @@
+// GrabbedBuffers: the sample grabber's callback, keeping a copy of every buffer that reaches
+// the grabber (times, length, bytes), in order of arrival.
+#ifndef QUILLFEN_TESTS_WINDOWS_GRABBED_BUFFERS_H_
+#define QUILLFEN_TESTS_WINDOWS_GRABBED_BUFFERS_H_
+
+#include <qedit.h>
+
+#include <mutex>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace quillfen {
+
+namespace wine_test {
+
+struct GrabbedBuffer {
+  bool hasTimes = false;  // GetTime answered S_OK (start and stop both set)
+  REFERENCE_TIME start = 0;
+  REFERENCE_TIME stop = 0;
+  std::vector<BYTE> bytes;  // GetActualDataLength bytes from GetPointer
+};
+
+// A plain object owned by the test; its COM count is not used for its lifetime, so it must
+// outlive the grabber it is given to. SampleCB runs on the streaming thread of the graph.
+class GrabbedBuffers final : public ISampleGrabberCB {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SampleCB(double sampleTime, IMediaSample* sample) override;
+  HRESULT STDMETHODCALLTYPE BufferCB(double sampleTime, BYTE* buffer, LONG length) override;
+
+  std::vector<GrabbedBuffer> Buffers() const;
+
+ private:
+  mutable std::mutex lock_;
+  std::vector<GrabbedBuffer> buffers_;
+};
+
+}  // namespace wine_test
+
+}  // namespace quillfen
+
+#endif  // QUILLFEN_TESTS_WINDOWS_GRABBED_BUFFERS_H_

@@ -1,0 +1,178 @@
+// QUILLFEN.ax as COM and the platform's filter mapper meet it: the module's object count, and
+// what its registration makes visible. The registration itself is done outside, by the
+// platform's regsvr32 (run-wine-tests.sh), which tells this program through the environment:
+// QUILLFEN_REGISTERED=1 after "regsvr32 /s", 0 after "regsvr32 /u"; the suites for the other
+// state, or for an unknown one, are skipped.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "tests/windows/quillfen_chain.h"
+#include "tests/windows/quillfen_filter_factory.h"
+
+namespace quillfen {
+
+namespace wine_test {
+
+namespace {
+
+TEST(ModuleLifetimeTest, CanUnloadOnlyOnceTheLastObjectAndLockAreGone) {
+  ASSERT_NE(Module().canUnloadNow, nullptr) << ModulePath();
+  ASSERT_EQ(Module().canUnloadNow(), S_OK);
+  HRESULT hr = S_OK;
+  {
+    ComRef<IClassFactory> factory = QuillfenClassFactory(&hr);
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_EQ(Module().canUnloadNow(), S_FALSE);  // the factory is an object of the module
+    ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+  }
+  EXPECT_EQ(Module().canUnloadNow(), S_FALSE);  // locked
+  {
+    ComRef<IClassFactory> factory = QuillfenClassFactory(&hr);
+    ASSERT_EQ(factory->LockServer(FALSE), S_OK);
+  }
+  EXPECT_EQ(Module().canUnloadNow(), S_OK);
+
+  // A filter that streamed in the platform's graph, with its pins, allocator and samples.
+  {
+    QuillfenChain chain(CountingSource(48000, 0.2, 4800));
+    ASSERT_EQ(chain.Built(), S_OK);
+    ASSERT_EQ(chain.Graph().SetSyncSource(nullptr), S_OK);
+    ASSERT_EQ(chain.Graph().Run(), S_OK);
+    ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+    EXPECT_EQ(Module().canUnloadNow(), S_FALSE);
+  }
+  EXPECT_EQ(Module().canUnloadNow(), S_OK);
+}
+
+TEST(ModuleLifetimeTest, ClassObjectOnlyForTheFilterAndTheFactoryInterfaces) {
+  ASSERT_NE(Module().getClassObject, nullptr) << ModulePath();
+  ComRef<IUnknown> object;
+  EXPECT_EQ(Module().getClassObject(CLSID_FilterGraph, IID_IClassFactory, object.OutVoid()),
+            CLASS_E_CLASSNOTAVAILABLE);
+  EXPECT_EQ(Module().getClassObject(kQuillfenClsid, IID_IBaseFilter, object.OutVoid()),
+            E_NOINTERFACE);
+  ASSERT_EQ(Module().getClassObject(kQuillfenClsid, IID_IUnknown, object.OutVoid()), S_OK);
+}
+
+// The registration state run-wine-tests.sh set up: 1, 0, or -1 when it is not known.
+int RegisteredState() {
+  const char* value = std::getenv("QUILLFEN_REGISTERED");
+  if (value == nullptr) return -1;
+  return std::string(value) == "1" ? 1 : std::string(value) == "0" ? 0 : -1;
+}
+
+struct MapperFindings {
+  bool found = false;
+  std::wstring friendlyName;
+};
+
+// Looks for the filter's CLSID among what the filter mapper enumerates with at least `merit`.
+MapperFindings FindThroughMapper(DWORD merit, HRESULT* hr) {
+  MapperFindings findings;
+  ComRef<IFilterMapper2> mapper;
+  *hr = CoCreateInstance(CLSID_FilterMapper2, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterMapper2,
+                         mapper.OutVoid());
+  if (FAILED(*hr)) return findings;
+  ComRef<IEnumMoniker> monikers;
+  *hr = mapper->EnumMatchingFilters(monikers.Out(), 0, FALSE, merit, FALSE, 0, nullptr, nullptr,
+                                    nullptr, FALSE, FALSE, 0, nullptr, nullptr, nullptr);
+  if (FAILED(*hr) || !monikers) return findings;
+  ComRef<IMoniker> moniker;
+  while (monikers->Next(1, moniker.Out(), nullptr) == S_OK) {
+    ComRef<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.OutVoid()))) {
+      continue;
+    }
+    VARIANT clsid;
+    VariantInit(&clsid);
+    CLSID value{};
+    const bool ours = SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
+                      SUCCEEDED(CLSIDFromString(clsid.bstrVal, &value)) && value == kQuillfenClsid;
+    VariantClear(&clsid);
+    if (!ours) continue;
+    findings.found = true;
+    VARIANT name;
+    VariantInit(&name);
+    if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+      findings.friendlyName = name.bstrVal;
+    }
+    VariantClear(&name);
+  }
+  return findings;
+}
+
+// The friendly names under the legacy filter category that carry the filter's CLSID.
+std::vector<std::wstring> LegacyCategoryNames() {
+  std::vector<std::wstring> names;
+  ComRef<ICreateDevEnum> devices;
+  if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_ICreateDevEnum, devices.OutVoid()))) {
+    return names;
+  }
+  ComRef<IEnumMoniker> monikers;
+  if (devices->CreateClassEnumerator(CLSID_LegacyAmFilterCategory, monikers.Out(), 0) != S_OK) {
+    return names;
+  }
+  ComRef<IMoniker> moniker;
+  while (monikers->Next(1, moniker.Out(), nullptr) == S_OK) {
+    ComRef<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.OutVoid()))) {
+      continue;
+    }
+    VARIANT clsid, name;
+    VariantInit(&clsid);
+    VariantInit(&name);
+    CLSID value{};
+    if (SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR &&
+        SUCCEEDED(CLSIDFromString(clsid.bstrVal, &value)) && value == kQuillfenClsid &&
+        SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR) {
+      names.push_back(name.bstrVal);
+    }
+    VariantClear(&clsid);
+    VariantClear(&name);
+  }
+  return names;
+}
+
+TEST(RegisteredModuleTest, MapperFindsTheFilterByNameAtItsMerit) {
+  if (RegisteredState() != 1) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=1 (after regsvr32)";
+  HRESULT hr = S_OK;
+  const MapperFindings atMerit = FindThroughMapper(MERIT_DO_NOT_USE, &hr);
+  ASSERT_EQ(hr, S_OK);
+  EXPECT_TRUE(atMerit.found);
+  EXPECT_EQ(atMerit.friendlyName, L"DVD Quillfen");
+  // Not above it: the merit is exactly MERIT_DO_NOT_USE (0x00200000).
+  EXPECT_FALSE(FindThroughMapper(MERIT_DO_NOT_USE + 1, &hr).found);
+  EXPECT_EQ(LegacyCategoryNames(), std::vector<std::wstring>{L"DVD Quillfen"});
+}
+
+TEST(RegisteredModuleTest, CoCreateInstanceMakesTheFilter) {
+  if (RegisteredState() != 1) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=1 (after regsvr32)";
+  ComRef<IBaseFilter> filter;
+  ASSERT_EQ(CoCreateInstance(kQuillfenClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             filter.OutVoid()),
+            S_OK);
+  CLSID clsid{};
+  ASSERT_EQ(filter->GetClassID(&clsid), S_OK);
+  EXPECT_TRUE(clsid == kQuillfenClsid);
+}
+
+TEST(UnregisteredModuleTest, NeitherComNorTheMapperKnowsTheFilter) {
+  if (RegisteredState() != 0) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=0 (after regsvr32 /u)";
+  ComRef<IBaseFilter> filter;
+  EXPECT_EQ(CoCreateInstance(kQuillfenClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                             filter.OutVoid()),
+            REGDB_E_CLASSNOTREG);
+  HRESULT hr = S_OK;
+  EXPECT_FALSE(FindThroughMapper(MERIT_DO_NOT_USE, &hr).found);
+  EXPECT_EQ(hr, S_OK);
+  EXPECT_TRUE(LegacyCategoryNames().empty());
+}
+
+}  // namespace
+
+}  // namespace wine_test
+
+}  // namespace quillfen
