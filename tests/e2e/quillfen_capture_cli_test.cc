@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -346,7 +348,9 @@ TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
   // A directory as standard input: it opens, and every read of it fails.
   const ProcessResult r = Run({"-o", dir_.File("out.mp2"), "-"}, dir_.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("reading standard input failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("reading standard input failed: ") + std::strerror(EISDIR)),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out, "");
 }
 
@@ -384,6 +388,11 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
   const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(dir_.File("live.mpa")));
   EXPECT_EQ(stream.problem, "");
   EXPECT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
+  if (qf_test::ProgramAvailable("ffmpeg")) {
+    const qf_test::DecodeResult decoded = qf_test::DecodeWithFfmpeg(dir_.File("live.mpa"));
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.complaints, "");
+  }
 }
 
 }  // namespace
