@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -253,6 +254,14 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   const std::string closing = "\n--- Close Log --- \n";
   ASSERT_GE(log.size(), closing.size());
   EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+
+  // A dot in a folder's name is no extension: the file keeps its name.
+  ASSERT_EQ(::mkdir(dir_.File("out.d").c_str(), 0755), 0);
+  r = Run({"-q", "-o", dir_.File("out.d/a"), input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("out.d/a") + "\n");
+  EXPECT_TRUE(FileExists(dir_.File("out.d/a")));
+  EXPECT_FALSE(FileExists(dir_.File("out.mpa")));
 
   // A four-letter extension is kept as it is.
   r = Run({"-o", dir_.File("take.mpeg"), input});
