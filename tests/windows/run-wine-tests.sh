@@ -43,6 +43,9 @@ finish() {
 }
 trap finish EXIT
 
+# wine under a time limit: a graph that hangs fails its step instead of the whole command.
+wine_limited() { timeout --kill-after=10 "${QUILLFEN_WINE_TIMEOUT:-600}" wine "$@"; }
+
 failures=0
 # step NAME COMMAND...: runs the command with its output in NAME.log (a file, not a pipe: a
 # pipe would wait for the wineserver to exit).
@@ -158,7 +161,7 @@ start_host_captures() {
     IFS='|' read -r name input options <<<"$entry"
     local args=(-q $options -o "$(win_path "$out/$name.mp2")")
     [ "$input" = "-" ] || args+=("$(win_path "$captures/in/$input")")
-    wine "$exe" "${args[@]}" >"$logs/host-$host_phase-$name.log" 2>&1 </dev/null &
+    wine_limited "$exe" "${args[@]}" >"$logs/host-$host_phase-$name.log" 2>&1 </dev/null &
     host_pids+=($!)
   done
 }
@@ -204,7 +207,7 @@ finish_host_captures() {
 }
 
 # The prefix is made while the native captures run.
-wine wineboot --init >"$logs/prefix.log" 2>&1 </dev/null &
+wine_limited wineboot --init >"$logs/prefix.log" 2>&1 </dev/null &
 prefix_pid=$!
 
 host_available=no
@@ -259,17 +262,17 @@ check_unregistered() {
   [ "$rc" -ne 0 ]
 }
 
-step register wine regsvr32 /s "$module_win"
+step register wine_limited regsvr32 /s "$module_win"
 step registry-keys check_registered
 start_host_captures registered "${host_cases[@]}"
-step windows-tests env QUILLFEN_REGISTERED=1 wine "$tests_exe"
+QUILLFEN_REGISTERED=1 step windows-tests wine_limited "$tests_exe"
 grep -E '^\[==========\] .* ran|^\[  PASSED  \]' "$logs/windows-tests.log" | sed 's/^/    /' || true
 finish_host_captures
-step unregister wine regsvr32 /s /u "$module_win"
-step unregister-again wine regsvr32 /s /u "$module_win"
+step unregister wine_limited regsvr32 /s /u "$module_win"
+step unregister-again wine_limited regsvr32 /s /u "$module_win"
 step registry-keys-removed check_unregistered
 start_host_captures unregistered "${host_cases_unregistered[@]}"
-step unregistered-tests env QUILLFEN_REGISTERED=0 wine "$tests_exe" \
+QUILLFEN_REGISTERED=0 step unregistered-tests wine_limited "$tests_exe" \
   --gtest_filter='UnregisteredModuleTest.*:ModuleLifetimeTest.*'
 finish_host_captures
 
