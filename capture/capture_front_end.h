@@ -7,13 +7,13 @@
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
-// gathered into 1152-sample frames that are appended (44.1 kHz WAV) or encoded (MPEG).
+// gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG).
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
-// other; Transform
-// runs on the streaming thread. A stop lowers captureFlag, waits 2000 ms and then finishes the
-// file under the same lock that Transform holds while it writes, so finishing never overlaps
-// a buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
+// other; Transform runs on the streaming thread. A start opens the file before the clock raises
+// captureFlag. A stop lowers captureFlag, waits (capture/stop_wait.h) and then finishes the file
+// under the same lock that Transform holds while it writes, so finishing never overlaps a
+// buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
 // reads them under its clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_

@@ -12,9 +12,7 @@ option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
 # list only shrinks.
 set(QUILLFEN_STRICT_WARNINGS_PENDING
   qf_encoder
-  capture_test
   encoder_test
-  filter_test
   psycho_test
   psycho_stream_test
   tools_test

@@ -46,14 +46,23 @@ void WriteBit(BitstreamWriter& writer, std::int32_t bit) {
 
 void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count) {
   CountBits(writer, count);
-  while (count > 0) {
-    const std::int32_t k = std::min(count, writer.bitIndex);
-    count -= k;
-    const std::uint32_t chunk = (value >> count) & kBitMaskTable[k];
-    writer.data[writer.byteIndex] |= static_cast<std::uint8_t>(chunk << (writer.bitIndex - k));
-    writer.bitIndex -= k;
-    if (writer.bitIndex == 0) NextByte(writer);
+  if (count <= 0) return;
+  // The bits already in the current byte and the new ones, as one number: whole bytes are
+  // taken from its top, and what is left becomes the new current byte, zeros below it. This
+  // gives the bytes that filling each byte chunk by chunk gives.
+  const auto newBits = static_cast<std::uint32_t>(count);
+  const std::uint32_t used = 8 - static_cast<std::uint32_t>(writer.bitIndex);
+  const std::uint64_t fresh = value & ((std::uint64_t{1} << newBits) - 1);
+  const std::uint64_t bits =
+      (std::uint64_t{writer.data[writer.byteIndex]} >> writer.bitIndex << newBits) | fresh;
+  std::uint32_t pending = used + newBits;
+  while (pending >= 8) {
+    pending -= 8;
+    writer.data[writer.byteIndex] = static_cast<std::uint8_t>(bits >> pending);
+    NextByte(writer);
   }
+  writer.data[writer.byteIndex] = static_cast<std::uint8_t>(bits << (8 - pending));
+  writer.bitIndex = 8 - static_cast<std::int32_t>(pending);
 }
 
 void FlushBitBuffer(BitstreamWriter& writer, std::int32_t keep) {

@@ -17,21 +17,16 @@ int DifferenceClass(std::int32_t d) {
 
 // The index of the smallest scale factor that is not below `peak`: the first index from 62
 // downward whose factor holds the peak, 0 when none does (a peak above 2.0). The factors fall
-// strictly with the index, so the indexes that hold the peak are 0 up to some m, and a binary
-// search finds that m.
+// strictly with the index, so the indexes whose factor holds the peak are 0 up to some m; a
+// binary search over all 64 entries finds m without a branch (each halving step is a
+// conditional move: peaks are data, their branches would mispredict). Entry 63 (1e-20) holds
+// only a peak that entry 62 holds as well, so the result is capped at 62.
 std::uint32_t ScaleIndexFor(double peak) {
-  if (peak <= kScaleFactorTable[kQuietScaleIndex]) return kQuietScaleIndex;
-  std::uint32_t low = 0;                  // holds the peak, or is the fallback 0
-  std::uint32_t high = kQuietScaleIndex;  // does not hold it
-  while (high - low > 1) {
-    const std::uint32_t mid = (low + high) / 2;
-    if (peak <= kScaleFactorTable[mid]) {
-      low = mid;
-    } else {
-      high = mid;
-    }
+  std::uint32_t i = 0;
+  for (std::uint32_t step = kScaleFactorCount / 2; step > 0; step /= 2) {
+    i = peak <= kScaleFactorTable[i + step] ? i + step : i;
   }
-  return low;
+  return i < kQuietScaleIndex ? i : kQuietScaleIndex;
 }
 
 }  // namespace

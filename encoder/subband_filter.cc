@@ -6,8 +6,6 @@ namespace quillfen {
 
 namespace {
 
-constexpr double kSampleScale = 0.000030517578125;  // 2^-15
-
 // The matrix column by column: the product loop runs over the subbands innermost, so that
 // each of the 32 sums still takes its 64 terms in ascending k, while the loads are contiguous.
 struct FilterTables {
@@ -37,10 +35,10 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
                    double z[kAnalysisWindowLength], int channel) {
   double* const x = fifo.x[channel];
   const std::int32_t offset = fifo.offset[channel];
-  for (int i = 0; i < kSamplesPerBlock; ++i) {
-    x[offset + kSamplesPerBlock - 1 - i] = *position++ * kSampleScale;
-  }
-  Tables().kernels.window(x, offset, AnalysisWindow(), z);
+  const FilterKernels& kernels = Tables().kernels;
+  kernels.shiftIn(position, x + offset);
+  position += kSamplesPerBlock;
+  kernels.window(x, offset, AnalysisWindow(), z);
   fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
 }
 

@@ -22,6 +22,8 @@ constexpr int kAnalysisWindowLength = 512;
 constexpr int kFilterColumns = 64;  // folded values
 // One block of new samples makes one sample of every subband.
 constexpr int kSamplesPerBlock = kSubbands;
+// A 16-bit sample enters the history times 2^-15, into [-1, 1).
+constexpr double kSampleScale = 0.000030517578125;
 
 // The filterbank history of one encoder: the last 512 input samples of each channel, scaled
 // to [-1, 1), in a ring addressed through the channel's offset (a multiple of 32 in 0 to 480).

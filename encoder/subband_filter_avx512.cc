@@ -7,6 +7,17 @@
 
 namespace quillfen {
 
+void ShiftInKernelAvx512(const std::int16_t* in, double* block) {
+  // Four samples at a time, widened exactly to doubles, scaled (by a power of two: exact) and
+  // stored in reverse order. 256-bit steps: the 512-bit conversions gain nothing on 32 values.
+  const __m256d scale = _mm256_set1_pd(kSampleScale);
+  for (int g = 0; g < kSamplesPerBlock; g += 4) {
+    const __m128i samples = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + g));
+    const __m256d values = _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_cvtepi16_epi32(samples)), scale);
+    _mm256_storeu_pd(block + kSamplesPerBlock - 4 - g, _mm256_permute4x64_pd(values, 0x1B));
+  }
+}
+
 void WindowKernelAvx512(const double* x, std::int32_t offset, const double* window, double* z) {
   // The offset is a multiple of 32, so both runs of the ring are whole groups of eight.
   const int firstRun = kAnalysisWindowLength - offset;

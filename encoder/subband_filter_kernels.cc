@@ -8,6 +8,12 @@ namespace quillfen {
 
 namespace {
 
+void ShiftInKernelPortable(const std::int16_t* in, double* block) {
+  for (int i = 0; i < kSamplesPerBlock; ++i) {
+    block[kSamplesPerBlock - 1 - i] = static_cast<double>(in[i]) * kSampleScale;
+  }
+}
+
 void WindowKernelPortable(const double* x, std::int32_t offset, const double* window, double* z) {
   // The two contiguous runs of the ring.
   const int firstRun = kAnalysisWindowLength - offset;
@@ -84,21 +90,23 @@ void ProductKernelSse2(const double* z, const double (*byColumn)[kSubbands], dou
 struct Registry {
   FilterKernels builds[4];
   int count = 0;
-  void Add(const char* name, WindowKernelFn window, ProductKernelFn product) {
-    builds[count++] = {name, window, product};
+  void Add(const char* name, ShiftInKernelFn shiftIn, WindowKernelFn window,
+           ProductKernelFn product) {
+    builds[count++] = {name, shiftIn, window, product};
   }
 };
 
 Registry MakeRegistry() {
   Registry r;
-  r.Add("portable", WindowKernelPortable, ProductKernelPortable);
+  r.Add("portable", ShiftInKernelPortable, WindowKernelPortable, ProductKernelPortable);
 #if defined(__SSE2__)
-  r.Add("sse2", WindowKernelSse2, ProductKernelSse2);
+  r.Add("sse2", ShiftInKernelPortable, WindowKernelSse2, ProductKernelSse2);
 #endif
 #if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx")) r.Add("avx", WindowKernelAvx, ProductKernelAvx);
+  if (__builtin_cpu_supports("avx"))
+    r.Add("avx", ShiftInKernelPortable, WindowKernelAvx, ProductKernelAvx);
   if (__builtin_cpu_supports("avx512f")) {
-    r.Add("avx512", WindowKernelAvx512, ProductKernelAvx512);
+    r.Add("avx512", ShiftInKernelAvx512, WindowKernelAvx512, ProductKernelAvx512);
   }
 #endif
   return r;

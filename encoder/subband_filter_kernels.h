@@ -16,6 +16,9 @@
 
 namespace quillfen {
 
+// block[31 - i] = in[i] x 2^-15, for i = 0 to 31: a block of new samples into the history,
+// the first of them as the oldest.
+using ShiftInKernelFn = void (*)(const std::int16_t* in, double* block);
 // z[i] = x[(i + offset) mod 512] x window[i], for i = 0 to 511; offset is a multiple of 32.
 using WindowKernelFn = void (*)(const double* x, std::int32_t offset, const double* window,
                                 double* z);
@@ -26,6 +29,7 @@ using ProductKernelFn = void (*)(const double* z, const double (*byColumn)[kSubb
 
 struct FilterKernels {
   const char* name;
+  ShiftInKernelFn shiftIn;
   WindowKernelFn window;
   ProductKernelFn product;
 };
@@ -43,6 +47,7 @@ FilterKernelList AvailableFilterKernels();
 // the processor and the system support the instruction set.
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z);
 void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], double* s);
+void ShiftInKernelAvx512(const std::int16_t* in, double* block);
 void WindowKernelAvx512(const double* x, std::int32_t offset, const double* window, double* z);
 void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s);
 

@@ -1,4 +1,6 @@
-// What a filter calls on its graph: IFilterGraph and IMediaEventSink, with the event codes.
+// The filter graph as filters and hosts see it: IFilterGraph and IMediaEventSink (what a filter
+// calls on its graph, with the event codes), IGraphBuilder and IMediaControl (what a host calls
+// to build and run one), and the class ids of the graph manager and the null renderer.
 #ifndef QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_
 #define QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_
 
@@ -33,6 +35,64 @@ struct IFilterGraph : public IUnknown {
 struct IMediaEventSink : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                            LONG_PTR EventParam2) = 0;
+};
+
+inline constexpr IID IID_IGraphBuilder{
+    0x56A868A9, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+inline constexpr IID IID_IMediaControl{
+    0x56A868B1, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+// The system's filter graph manager.
+inline constexpr CLSID CLSID_FilterGraph{
+    0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+struct IGraphBuilder : public IFilterGraph {
+  virtual HRESULT STDMETHODCALLTYPE Connect(IPin* ppinOut, IPin* ppinIn) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Render(IPin* ppinOut) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR lpcwstrFile, LPCWSTR lpcwstrPlayList) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR lpcwstrFileName,
+                                                    LPCWSTR lpcwstrFilterName,
+                                                    IBaseFilter** ppFilter) = 0;
+  virtual HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR hFile) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Abort() = 0;
+  virtual HRESULT STDMETHODCALLTYPE ShouldOperationContinue() = 0;
+};
+
+// Automation, only as far as IMediaControl derives from it; nothing here implements it.
+using LCID = DWORD;
+using DISPID = LONG;
+using OLECHAR = WCHAR;
+using LPOLESTR = OLECHAR*;
+using BSTR = OLECHAR*;
+struct ITypeInfo;
+struct DISPPARAMS;
+struct VARIANT;
+struct EXCEPINFO;
+
+struct IDispatch : public IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                                  LCID lcid, DISPID* rgDispId) = 0;
+  virtual HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid,
+                                           WORD wFlags, DISPPARAMS* pDispParams,
+                                           VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                                           UINT* puArgErr) = 0;
+};
+
+// A graph's state as IMediaControl::GetState reports it: a FILTER_STATE value.
+using OAFilterState = LONG;
+
+// Whole, since the graph driver implements it on both builds.
+struct IMediaControl : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE Run() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Pause() = 0;
+  virtual HRESULT STDMETHODCALLTYPE Stop() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetState(LONG msTimeout, OAFilterState* pfs) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RenderFile(BSTR strFilename) = 0;
+  virtual HRESULT STDMETHODCALLTYPE AddSourceFilter(BSTR strFilename, IDispatch** ppUnk) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_FilterCollection(IDispatch** ppUnk) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RegFilterCollection(IDispatch** ppUnk) = 0;
+  virtual HRESULT STDMETHODCALLTYPE StopWhenReady() = 0;
 };
 
 #endif  // QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_

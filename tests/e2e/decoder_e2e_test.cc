@@ -106,7 +106,7 @@ std::vector<std::int16_t> WavSamples(const std::string& bytes) {
 }
 
 ProcessResult RunCapture(std::vector<std::string> args) {
-  args.insert(args.begin(), QF_CAPTURE_BINARY);
+  args.insert(args.begin(), {QF_CAPTURE_BINARY, "--quiet"});
   return qf_test::RunProcess(args);
 }
 

@@ -96,7 +96,7 @@ class CaptureCliLayoutTest : public CaptureCliTest,
 TEST_P(CaptureCliLayoutTest, Wav48CaptureHoldsTheInputSamples) {
   const LayoutCase& c = GetParam();
   const std::string input = WriteWav("in.wav", pcm_, c.layout);
-  const ProcessResult r = Run({"--mode", "wav48", "-o", dir_.File("out.mp2"), input});
+  const ProcessResult r = Run({"--quiet", "--mode", "wav48", "-o", dir_.File("out.mp2"), input});
   ASSERT_TRUE(r.started);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, dir_.File("out.wav") + "\n");
@@ -172,7 +172,9 @@ TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
       {"text", "hello, this is not audio at all", "not a WAV file"},
       {"header only", wav.substr(0, 12), "no format chunk"},
       {"no data chunk", wav.substr(0, 36), "no data chunk"},
-      {"short fmt", wav.substr(0, 20) + std::string(4, '\0'), "format chunk is too short"},
+      {"fmt cut short", wav.substr(0, 20) + std::string(4, '\0'), "format chunk is cut short"},
+      {"short fmt", wav.substr(0, 16) + std::string("\x0c\0\0\0", 4) + std::string(12, '\0'),
+       "format chunk is too short (12 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -200,7 +202,6 @@ TEST_F(CaptureCliTest, BadCommandLinesExitWithStatus2) {
     std::vector<std::string> args;
     const char* says;
   } cases[] = {
-      {{}, "no input given"},
       {{"--frobnicate", input}, "unknown option '--frobnicate'"},
       {{"--bitrate", "100", input}, "unsupported bit rate '100'"},
       {{"--bitrate", "224k", input}, "unsupported bit rate"},
@@ -244,10 +245,12 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   EXPECT_EQ(stream.frames[0].bitrateIndex, 8);
   const std::string log = ReadFile(dir_.File("log.txt"));
   EXPECT_EQ(log.rfind("\nAudioMode:0\n\nPass VideoClock:", 0), 0u) << log;
-  EXPECT_NE(
-      log.find(" OutputBitrate:8\n\n## Start capturing \n\nFrame: Start:0.000000 End:0.020000 \n"),
-      std::string::npos);
-  EXPECT_NE(log.find("\n## Stop capturing \n\n"), std::string::npos);
+  EXPECT_NE(log.find(" OutputBitrate:8\n\n## Start capturing \n\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("\nFrame: Start:0.000000 End:0.020000 \n"), std::string::npos);
+  // The filter closes its log when the graph stops, before the capture's stop.
+  const std::string closing = "\n--- Close Log --- \n";
+  ASSERT_GE(log.size(), closing.size());
+  EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
 
   // A four-letter extension is kept as it is.
   r = Run({"-o", dir_.File("take.mpeg"), input});
@@ -280,10 +283,21 @@ TEST_F(CaptureCliTest, FailedWritesAreNotReportedAsSuccess) {
 TEST_F(CaptureCliTest, NeverOverwritesItsInput) {
   const std::string input = WriteWav("take.wav", pcm_);
   const std::string before = ReadFile(input);
-  const ProcessResult r = Run({"--mode", "wav44", input});  // would write take.wav
+  // Named by another spelling of the same file, the output is refused.
+  ProcessResult r = Run({"--mode", "wav44", "-o", dir_.path() + "/./take.mp2", input});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_NE(r.err.find("is the input file itself"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(input), before);
+
+  // The default names of the WAV modes never name a WAV input.
+  const std::pair<const char*, const char*> modes[] = {{"wav44", "take-44k.wav"},
+                                                       {"wav48", "take-48k.wav"}};
+  for (const auto& [mode, name] : modes) {
+    r = Run({"-q", "--mode", mode, input});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, dir_.File(name) + "\n");
+    EXPECT_EQ(ReadFile(input), before);
+  }
 }
 
 // ---- Standard input --------------------------------------------------------------------------
@@ -297,13 +311,13 @@ TEST_F(CaptureCliTest, RawStandardInputInAnyBufferLengthGivesTheSameStream) {
 
   // Each run spends the stop's 2 s wait; let them wait together.
   auto fromFileRun = std::async(std::launch::async, [&] {
-    return Run({"-o", dir_.File("file.mp2"), wav});
+    return Run({"-q", "-o", dir_.File("file.mp2"), wav});
   });
   auto in20Run = std::async(std::launch::async, [&] {
-    return Run({"-o", dir_.File("raw20.mp2"), "-"}, raw);
+    return Run({"-q", "-o", dir_.File("raw20.mp2"), "-"}, raw);
   });
   auto in7Run = std::async(std::launch::async, [&] {
-    return Run({"--buffer-ms", "7", "-o", dir_.File("raw7.mp2"), "-"}, raw);
+    return Run({"-q", "--buffer-ms", "7", "-o", dir_.File("raw7.mp2"), "-"}, raw);
   });
   const ProcessResult fromFile = fromFileRun.get();
   const ProcessResult in20 = in20Run.get();

@@ -156,11 +156,10 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
     for (int block = 0; block < 40; ++block) {
       double expected[kSubbands];
       direct.Block(position, expected);
-      // The history update of WindowSubband, then the kernels on it.
+      // The steps of WindowSubband, each with this build's kernel.
       const std::int32_t offset = fifo.offset[0];
-      for (int i = 0; i < kSamplesPerBlock; ++i) {
-        fifo.x[0][offset + kSamplesPerBlock - 1 - i] = *position++ * 0.000030517578125;
-      }
+      kernels.shiftIn(position, fifo.x[0] + offset);
+      position += kSamplesPerBlock;
       double z[kAnalysisWindowLength];
       double s[kSubbands];
       kernels.window(fifo.x[0], offset, AnalysisWindow(), z);

@@ -87,6 +87,15 @@ class ClockTest : public ::testing::Test {
   }
 
   std::string Log() const { return ReadFile(logPath_); }
+  // The log without the advise thread's "<->" marks, which may land inside another message
+  // (between "#AdviseTime:" and the cookie's line, say).
+  std::string LogWithoutFirings() const {
+    std::string log = Log();
+    for (std::size_t at = log.find("<->"); at != std::string::npos; at = log.find("<->", at)) {
+      log.erase(at, 3);
+    }
+    return log;
+  }
   VideoClockBlock& video() { return clock_.captureState().videoClock; }
 
   // GetTime's answer and time together.
@@ -266,13 +275,8 @@ TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
                 "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n",
                 static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
                 LogSeconds(3602 * kSecond));
-  // The advise thread may write its "<->" anywhere after the packet is added, also between the
-  // pieces of AdviseTime's own line: look at the two apart.
-  std::string log = Log();
-  const std::size_t marker = log.find("<->");
-  EXPECT_NE(marker, std::string::npos);
-  if (marker != std::string::npos) log.erase(marker, 3);
-  EXPECT_EQ(log.substr(0, std::string(expected).size()), expected);
+  EXPECT_EQ(LogWithoutFirings().substr(0, std::string(expected).size()), expected);
+  EXPECT_NE(Log().find("<->"), std::string::npos);
   // Fired, so no longer pending; one never issued is unknown too.
   EXPECT_EQ(clock_.Unadvise(cookie), S_FALSE);
   EXPECT_EQ(clock_.Unadvise(cookie + 1000), S_FALSE);
@@ -293,7 +297,7 @@ TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
   char expected[96];
   std::snprintf(expected, sizeof expected, "#AdvisePeriodic:cookie:%d StartTime:%f PeriodTime:%f\n",
                 static_cast<int>(cookie), LogSeconds(kSecond), LogSeconds(kSecond));
-  EXPECT_EQ(Log().substr(0, std::string(expected).size()), expected);
+  EXPECT_EQ(LogWithoutFirings().substr(0, std::string(expected).size()), expected);
 
   EXPECT_TRUE(SignalledWithin(semaphore, 10000));  // at once
   for (int period = 1; period <= 3; ++period) {
@@ -364,6 +368,10 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
+  // The advise thread sets the event; it may be closed only once that is done.
+  if (c.result == S_OK) {
+    EXPECT_TRUE(SignalledWithin(event, 10000));
+  }
   CloseHandle(event);
 
   object->NonDelegatingUnknown()->AddRef();

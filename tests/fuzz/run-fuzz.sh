@@ -16,8 +16,9 @@ targets=("$@")
 
 build=build-fuzz
 jobs=$(nproc 2>/dev/null || echo 2)
+mkdir -p "$build"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
-      -DCMAKE_CXX_COMPILER=clang++ -DQUILLFEN_FUZZ=ON > "$build.configure.log"
+      -DCMAKE_CXX_COMPILER=clang++ -DQUILLFEN_FUZZ=ON > "$build/configure.log"
 cmake --build "$build" -j "$jobs" --target "${targets[@]}"
 
 for target in "${targets[@]}"; do

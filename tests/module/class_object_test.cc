@@ -2,7 +2,7 @@
 // CreateInstance and LockServer, and DllCanUnloadNow over the objects that live.
 #include <gtest/gtest.h>
 
-#include "tests/module/module_library.h"
+#include "module_library.h"
 
 namespace quillfen::module_test {
 namespace {

@@ -17,8 +17,15 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
+// Doubles indexed by the transform's int positions.
+struct Doubles : std::vector<double> {
+  Doubles(int n, double v) : std::vector<double>(static_cast<std::size_t>(n), v) {}
+  double& operator[](int i) { return data()[i]; }
+  const double& operator[](int i) const { return data()[i]; }
+};
+
 struct Block {
-  std::vector<double> re, im, energy;
+  Doubles re, im, energy;
   bool phaseZero[kFftSize];
   explicit Block(int n) : re(n, 0.0), im(n, 0.0), energy(n, -1.0) {
     std::fill(std::begin(phaseZero), std::end(phaseZero), true);
@@ -31,13 +38,13 @@ struct Block {
   double Phase(int k) const { return phaseZero[k] ? 0.0 : std::atan2(im[k], re[k]); }
 };
 
-bool SameBits(const std::vector<double>& a, const std::vector<double>& b) {
+bool SameBits(const Doubles& a, const Doubles& b) {
   return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
 }
 
 // Deterministic pseudo-random block in [-amp, amp).
-std::vector<double> RandomBlock(int n, double amp, unsigned seed) {
-  std::vector<double> x(n);
+Doubles RandomBlock(int n, double amp, unsigned seed) {
+  Doubles x(n, 0.0);
   unsigned s = seed * 747796405u + 1u;
   for (double& v : x) {
     s = s * 1664525u + 1013904223u;
@@ -62,8 +69,8 @@ TEST_P(FftAgainstDft, MatchesDirectTransform) {
   Block b(n);
   b.re = RandomBlock(n, 20000.0, c.seed);
   if (c.complex_input) b.im = RandomBlock(n, 20000.0, c.seed + 100);
-  const std::vector<double> in_re = b.re;
-  const std::vector<double> in_im = b.im;
+  const Doubles in_re = b.re;
+  const Doubles in_im = b.im;
   ASSERT_TRUE(b.Run());
 
   double scale = 0.0;
@@ -89,9 +96,9 @@ TEST_P(FftAgainstDft, MatchesDirectTransform) {
 INSTANTIATE_TEST_SUITE_P(Sizes, FftAgainstDft,
                          testing::Values(SizeCase{1024, 1, false}, SizeCase{1024, 2, true},
                                          SizeCase{256, 3, false}, SizeCase{256, 4, true}),
-                         [](const testing::TestParamInfo<SizeCase>& info) {
-                           return "N" + std::to_string(info.param.n) +
-                                  (info.param.complex_input ? "Complex" : "Real");
+                         [](const testing::TestParamInfo<SizeCase>& p) {
+                           return "N" + std::to_string(p.param.n) +
+                                  (p.param.complex_input ? "Complex" : "Real");
                          });
 
 // Every output bit against the transform written out step by step, offset loop outside; the
@@ -109,7 +116,7 @@ TEST(Fft, SameBitsAsStepByStepTransform) {
         fast.re[2] = 0.01;
       }
       Block ref = fast;
-      std::vector<double> phi(n);
+      Doubles phi(n, 0.0);
       ASSERT_TRUE(fast.Run());
       ReferenceFft(ref.re.data(), ref.im.data(), ref.energy.data(), phi.data(), ref.phaseZero, n);
       EXPECT_TRUE(SameBits(fast.re, ref.re)) << n << " " << seed;
@@ -180,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExactCase{"FloorAtEquality", 1024, -kRootFloor, true},
                     ExactCase{"JustAboveFloor", 1024, -std::nextafter(kRootFloor, 1.0), true},
                     ExactCase{"FloorAtEquality256", 256, -kRootFloor, true}),
-    [](const testing::TestParamInfo<ExactCase>& info) { return info.param.name; });
+    [](const testing::TestParamInfo<ExactCase>& p) { return p.param.name; });
 
 TEST(Fft, FloorImpulseSquaresExactly) {
   ASSERT_EQ(kRootFloor * kRootFloor, kFftEnergyFloor);
@@ -225,11 +232,11 @@ TEST(Fft, DoubleStageWidthsAgree) {
   if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX on this processor";
   for (int n : {1024, 256}) {
     for (int a = n; a >= 16; a /= 4) {
-      const std::vector<double> w1r = RandomBlock(a / 2, 1.0, 1), w1i = RandomBlock(a / 2, 1.0, 2);
-      const std::vector<double> w2r = RandomBlock(a / 4, 1.0, 3), w2i = RandomBlock(a / 4, 1.0, 4);
+      const Doubles w1r = RandomBlock(a / 2, 1.0, 1), w1i = RandomBlock(a / 2, 1.0, 2);
+      const Doubles w2r = RandomBlock(a / 4, 1.0, 3), w2i = RandomBlock(a / 4, 1.0, 4);
       const DoubleStageArgs args = {n, a, w1r.data(), w1i.data(), w2r.data(), w2i.data()};
-      std::vector<double> re = RandomBlock(n, 30000.0, 5), im = RandomBlock(n, 30000.0, 6);
-      std::vector<double> re4 = re, im4 = im;
+      Doubles re = RandomBlock(n, 30000.0, 5), im = RandomBlock(n, 30000.0, 6);
+      Doubles re4 = re, im4 = im;
       DoubleStagePairs(args, re.data(), im.data());
       DoubleStageAvx(args, re4.data(), im4.data());
       EXPECT_TRUE(SameBits(re, re4)) << n << " " << a;
@@ -243,7 +250,7 @@ TEST(Fft, DoubleStageWidthsAgree) {
 
 TEST(Fft, BadSizeIsRefusedAndTouchesNothing) {
   for (int n : {0, 512, 2048, -1024, 1023}) {
-    std::vector<double> re(2048, 1.5), im(2048, 2.5), energy(2048, 3.5);
+    Doubles re(2048, 1.5), im(2048, 2.5), energy(2048, 3.5);
     bool phase_zero[2048];
     std::fill(std::begin(phase_zero), std::end(phase_zero), true);
     testing::internal::CaptureStdout();

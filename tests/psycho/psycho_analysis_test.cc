@@ -24,7 +24,7 @@ namespace {
 constexpr double kFs = 44100.0;
 
 bool SameBits(const double* a, const double* b, int n) {
-  return std::memcmp(a, b, n * sizeof(double)) == 0;
+  return std::memcmp(a, b, static_cast<std::size_t>(n) * sizeof(double)) == 0;
 }
 
 // One channel of an encoder as the frame pipeline drives it: its model and its sample history.
@@ -175,9 +175,7 @@ TEST_P(PsychoAgainstReference, PhasorsAgreeWithAngles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, PsychoAgainstReference, testing::ValuesIn(AllSignals()),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<SignalCase>& p) { return p.param.name; });
 
 // Each call flips the slot selectors twice, so every call starts from the same slots.
 TEST(PsychoAnalyze, EveryCallStartsFromTheSameSlots) {
@@ -203,7 +201,7 @@ TEST(PsychoAnalyze, SteadyToneSettlesIntoItsSubband) {
     const std::vector<double>& r = frames[f];
     double others = -1e300;
     for (int sb = 0; sb < kSubbands; ++sb) {
-      if (sb != 1) others = std::max(others, r[sb]);
+      if (sb != 1) others = std::max(others, r[static_cast<std::size_t>(sb)]);
     }
     EXPECT_GT(r[1], others + 30.0) << "frame " << f;
   }
@@ -231,7 +229,7 @@ TEST(PsychoAnalyze, OnsetInSecondHalfRaisesRatiosThroughBlockOne) {
   EXPECT_TRUE(SameBits(snrtmp[0], quiet.data(), kSubbands));  // block 0 heard only silence
   for (int sb = 0; sb < kSubbands; ++sb) {
     EXPECT_EQ(ch.ratios[sb], snrtmp[1][sb]) << sb;
-    EXPECT_GT(ch.ratios[sb], quiet[sb] + 60.0) << sb;
+    EXPECT_GT(ch.ratios[sb], quiet[static_cast<std::size_t>(sb)] + 60.0) << sb;
   }
 }
 
@@ -328,14 +326,14 @@ TEST(PsychoAnalyze, ChannelOutsideTheHistoryIsRefused) {
 // re-executes this test alone, so no earlier test has built the tables): the tables are built
 // once, and each encoder gets what it would get alone.
 bool ConcurrentFirstCallsAgree() {
-  constexpr int kThreads = 8;
+  constexpr std::size_t kThreads = 8;
   constexpr int kFrames = 3;
   const std::vector<std::int16_t> music = MakeSignal(Signal::kMusic, kFrames, 7);
-  std::atomic<int> waiting{kThreads};
+  std::atomic<std::size_t> waiting{kThreads};
   std::vector<std::vector<double>> results(kThreads);
   std::vector<const PsychoTables*> seen(kThreads, nullptr);
   std::vector<std::thread> threads;
-  for (int i = 0; i < kThreads; ++i) {
+  for (std::size_t i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
       auto model = NewModel();
       Channel ch;
@@ -365,11 +363,11 @@ bool ConcurrentFirstCallsAgree() {
     expected.insert(expected.end(), ratios, ratios + kSubbands);
   }
   bool ok = true;
-  for (int i = 0; i < kThreads; ++i) {
+  for (std::size_t i = 0; i < kThreads; ++i) {
     if (seen[i] == nullptr || seen[i] != PsychoSetup(kFs)) ok = false;
     if (results[i].size() != expected.size() ||
         !SameBits(results[i].data(), expected.data(), static_cast<int>(expected.size()))) {
-      std::fprintf(stderr, "thread %d differs\n", i);
+      std::fprintf(stderr, "thread %zu differs\n", i);
       ok = false;
     }
   }

@@ -1,7 +1,6 @@
 #include "tests/psycho/reference_model.h"
 
 #include <cmath>
-#include <vector>
 
 #include "psycho/psycho_tables.h"
 
@@ -178,12 +177,13 @@ void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std
   static const double min_snr_db[27] = {20,  20,  20,  20,  20,  17,  15,  10,  7,
                                         4.4, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 4.5,
                                         4.5, 4.5, 4.5, 4.5, 4.5, 4.5, 3.5, 3.5, 3.5};
-  std::vector<double> wsamp_r(1024), wsamp_i(1024), energy(1024), phi(1024), c(513), fthr(513);
-  std::vector<char> phase_zero(1024);
-  std::vector<double> grouped_e(63), grouped_c(63), ecb(63), cb(63), bc(63), nb(63);
+  // Working arrays of one call, every element written before it is read.
+  double wsamp_r[1024], wsamp_i[1024], energy[1024], phi[1024], c[513], fthr[513];
+  bool phase_zero[1024];
+  double grouped_e[63], grouped_c[63], ecb[63], cb[63], bc[63], nb[63];
   int next = 0;
 
-  for (int b = 0; b < 2; ++b) {
+  for (int block = 0; block < 2; ++block) {
     for (int j = 0; j < 1056; ++j) {
       if (j < 480) {
         psy_samples[j] = psy_samples[j + 576];
@@ -196,9 +196,7 @@ void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std
       }
     }
 
-    bool flags[1024];
-    ReferenceFft(wsamp_r.data(), wsamp_i.data(), energy.data(), phi.data(), flags, 1024);
-    for (int w = 0; w < 1024; ++w) phase_zero[w] = flags[w];
+    ReferenceFft(wsamp_r, wsamp_i, energy, phi, phase_zero, 1024);
 
     if (model.slot_cur == 0) {
       model.slot_cur = 1;
@@ -319,11 +317,11 @@ void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std
         for (int w = 16 * sb; w <= 16 * sb + 16; ++w) {
           if (fthr[w] < th) th = fthr[w];
         }
-        model.snrtmp[b][sb] = 4.342944819 * std::log(e / (17.0 * th));
+        model.snrtmp[block][sb] = 4.342944819 * std::log(e / (17.0 * th));
       } else {
         double th = 0.0;
         for (int w = 16 * sb; w <= 16 * sb + 16; ++w) th += fthr[w];
-        model.snrtmp[b][sb] = 4.342944819 * std::log(e / th);
+        model.snrtmp[block][sb] = 4.342944819 * std::log(e / th);
       }
     }
   }
@@ -331,7 +329,7 @@ void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std
   for (int w = 0; w < 513; ++w) {
     model.energy[w] = energy[w];
     model.phi[w] = phi[w];
-    model.phase_zero[w] = phase_zero[w] != 0;
+    model.phase_zero[w] = phase_zero[w];
     model.re[w] = wsamp_r[w];
     model.im[w] = wsamp_i[w];
     model.c[w] = c[w];

@@ -65,7 +65,7 @@ struct ReferenceModel {
   double nb[63] = {};
 };
 
-// One analysis call over 1152 new samples, working arrays allocated per call.
+// One analysis call over 1152 new samples.
 void ReferenceAnalyze(ReferenceModel& model, const ReferenceTables& t, const std::int16_t* samples,
                       std::int16_t* psy_samples, int channel, double ratios[32],
                       PredictionForm form);

@@ -117,8 +117,9 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
     for (int f = 0; f < kFrames; ++f) {
       MaskRatioArray mask_ratio = {};
       for (int s = 0; s < kSamplesPerFrame; ++s) {
-        frame[0][s] = left[f * kSamplesPerFrame + s];
-        frame[1][s] = right[f * kSamplesPerFrame + s];
+        const auto at = static_cast<std::size_t>(f * kSamplesPerFrame + s);
+        frame[0][s] = left[at];
+        frame[1][s] = right[at];
       }
       for (int ch = 0; ch < kChannels; ++ch) {
         ReferenceAnalyze(*angles, *tables, frame[ch], psy_samples[ch], ch, mask_ratio[ch],
@@ -139,9 +140,7 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(SignalsAndBitrates, StreamForms, testing::ValuesIn(AllStreamCases()),
-                         [](const testing::TestParamInfo<StreamCase>& info) {
-                           return info.param.name;
-                         });
+                         [](const testing::TestParamInfo<StreamCase>& p) { return p.param.name; });
 
 }  // namespace
 

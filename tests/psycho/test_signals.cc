@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "common/frame_geometry.h"
+
 namespace quillfen {
 
 namespace {
@@ -29,8 +31,8 @@ std::int16_t Clip(double v) {
 }  // namespace
 
 std::vector<std::int16_t> MakeSignal(Signal signal, int frames, std::uint32_t seed) {
-  const int n = frames * 1152;
-  std::vector<std::int16_t> out(n, 0);
+  const int n = frames * kSamplesPerFrame;
+  std::vector<std::int16_t> out(static_cast<std::size_t>(n), 0);
   Noise noise{seed * 2654435761u + 12345u};
   const double phase0 = seed * 0.7;
   for (int i = 0; i < n; ++i) {
@@ -72,7 +74,7 @@ std::vector<std::int16_t> MakeSignal(Signal signal, int frames, std::uint32_t se
         v = std::floor(noise.Next() * 1.5 + 0.5);
         break;
     }
-    out[i] = Clip(v);
+    out[static_cast<std::size_t>(i)] = Clip(v);
   }
   return out;
 }

@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include "common/output_path.h"
 
 namespace quillfen {
 
@@ -12,6 +15,19 @@ namespace {
 constexpr int kBitrates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
 
 constexpr int kMaxBufferMs = 10000;
+
+// Added to default names in the WAV modes, so that a WAV input never names its own capture.
+const char* ModeSuffix(OutputMode mode) {
+  switch (mode) {
+    case OutputMode::kMpeg:
+      return "";
+    case OutputMode::kWav48:
+      return "-48k";
+    case OutputMode::kWav44:
+      return "-44k";
+  }
+  return "";
+}
 
 bool ParseInt(const std::string& text, int& value) {
   if (text.empty()) return false;
@@ -39,12 +55,16 @@ std::string CaptureUsage() {
          "Captures 48 kHz 16-bit stereo PCM through the Quillfen filter into an MPEG-1 Layer II\n"
          "stream (.mpa) or a WAV file, and prints the path of the file written.\n"
          "\n"
-         "INPUT is a WAV file, or - for raw signed 16-bit little-endian 48 kHz stereo on\n"
-         "standard input.\n"
+         "INPUT is a WAV file, or - for standard input: a WAV stream, or raw signed 16-bit\n"
+         "little-endian 48 kHz stereo. Without INPUT, a built-in test programme of 20 s\n"
+         "(tones, a sweep, noise bursts, silence) is captured.\n"
          "\n"
          "Options:\n"
-         "  -o, --output PATH   output file; an extension of three letters becomes .mpa or .wav\n"
-         "                      (default: INPUT's name with .mp2, or capture.mp2 for stdin)\n"
+         "  -o, --output PATH   the file to capture to; the filter replaces a three-letter\n"
+         "                      extension with .mpa (mpeg) or .wav (wav48, wav44), so\n"
+         "                      -o take.mp2 writes take.mpa (default: INPUT's name, or\n"
+         "                      capture.mp2 for standard input, quillfen-test.mp2 for the test\n"
+         "                      programme; -48k or -44k is added in the WAV modes)\n"
          "  --mode MODE         mpeg (default), wav48 (the input unchanged) or wav44 (converted\n"
          "                      to 44.1 kHz)\n"
          "  --bitrate KBPS      bit rate of mpeg captures: " +
@@ -54,7 +74,11 @@ std::string CaptureUsage() {
          "  --buffer-ms N       length of the buffers handed to the filter, 1 to 10000 ms\n"
          "                      (default 20)\n"
          "  --log FILE          write the filter's diagnostic log to FILE\n"
-         "  --help              show this help\n";
+         "  --module PATH       the filter's module to load (default: QUILLFEN_MODULE, else\n"
+         "                      the one beside this program or installed with it)\n"
+         "  -q, --quiet         print only the path written (and errors)\n"
+         "  --version           print the version and exit\n"
+         "  -h, --help          show this help and exit\n";
 }
 
 long AudioModeOf(OutputMode mode) {
@@ -71,14 +95,27 @@ long AudioModeOf(OutputMode mode) {
 
 std::string RequestedOutputPath(const CaptureOptions& options) {
   if (!options.output.empty()) return options.output;
-  if (options.input == "-") return "capture.mp2";
+  if (options.input.empty()) return std::string(kTestProgrammeName) + ModeSuffix(options.mode) +
+                                    ".mp2";
+  if (options.input == "-") return std::string("capture") + ModeSuffix(options.mode) + ".mp2";
   std::string stem = options.input;
-  const std::size_t slash = stem.find_last_of('/');
+  const std::size_t slash = stem.find_last_of("/\\");
   const std::size_t dot = stem.find_last_of('.');
   if (dot != std::string::npos && (slash == std::string::npos || dot > slash + 1)) {
     stem.erase(dot);
   }
-  return stem + ".mp2";
+  stem += ModeSuffix(options.mode);
+  // An input named like the file it would give (a WAV file called take.mpa) keeps its name.
+  std::string path = stem + ".mp2";
+  if (FinalOutputPath(path, options.mode) == options.input) path = stem + "-capture.mp2";
+  return path;
+}
+
+std::string FinalOutputPath(const std::string& path, OutputMode mode) {
+  std::vector<char> buffer(path.begin(), path.end());
+  buffer.push_back('\0');
+  RewriteExtension(buffer.data(), mode == OutputMode::kMpeg ? ".mpa" : ".wav");
+  return buffer.data();
 }
 
 OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
@@ -108,6 +145,14 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
       o.help = true;
       continue;
     }
+    if (arg == "--version") {
+      o.version = true;
+      continue;
+    }
+    if (arg == "--quiet" || arg == "-q") {
+      o.quiet = true;
+      continue;
+    }
 
     // An option with a value: "--name VALUE", "--name=VALUE", "-o VALUE" or "-oVALUE".
     std::string name = arg;
@@ -126,7 +171,8 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
       haveValue = true;
     }
     const bool known = name == "-o" || name == "--output" || name == "--mode" ||
-                       name == "--bitrate" || name == "--buffer-ms" || name == "--log";
+                       name == "--bitrate" || name == "--buffer-ms" || name == "--log" ||
+                       name == "--module";
     if (!known) {
       if (error.empty()) error = "unknown option '" + arg + "'";
       continue;
@@ -167,6 +213,7 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
       } else {
         o.bitrateKbps = kbps;
         o.bitrateIndex = index;
+        o.bitrateGiven = true;
       }
     } else if (name == "--buffer-ms") {
       int ms = 0;
@@ -179,14 +226,16 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
     } else if (name == "--log") {
       if (value.empty()) error = "the log path is empty";
       o.logPath = value;
+    } else if (name == "--module") {
+      if (value.empty()) error = "the module path is empty";
+      o.modulePath = value;
     }
   }
 
-  if (o.help) {
+  if (o.help || o.version) {
     result.ok = true;
     return result;
   }
-  if (error.empty() && !haveInput) error = "no input given (a WAV file, or - for standard input)";
   result.error = error;
   result.ok = error.empty();
   return result;

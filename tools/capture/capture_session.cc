@@ -1,58 +1,260 @@
 #include "tools/capture/capture_session.h"
 
+#include <chrono>
+#include <cstdio>
+#include <limits>
 #include <vector>
 
-#include "capture/capture_front_end.h"
-#include "capture/standalone_capture_clock.h"
+#include "capture/capture_clock.h"
+#include "filter/control_command.h"
+#include "filter/mpa_capture_filter.h"
+#include "filter/quillfen_log.h"
 #include "platform/platform.h"
+#include "tools/graph/host_pcm_source.h"
+#include "tools/graph/pcm_source_filter.h"
 
 namespace quillfen {
 
-CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
-                                 DiagnosticLog& log) {
-  CaptureOutcome outcome;
-  // This host has no reference clock; the capture start moves this one's time as it would.
-  StandaloneCaptureClock clock;
-  {
-    CaptureFrontEnd frontEnd(log, clock);
-    frontEnd.SetAudioMode(static_cast<LONG>(settings.audioMode));
-    frontEnd.SetBitrate(static_cast<LONG>(settings.bitrateIndex), nullptr);
+namespace {
 
-    std::vector<char> path(settings.path.begin(), settings.path.end());
-    path.push_back('\0');
-    std::int64_t startTime = -1;
-    frontEnd.StartOrStop(path.data(), &startTime);
-    outcome.writtenPath = path.data();
-    outcome.started = frontEnd.captureFlag() == 1;
+constexpr long kCommandStartStop = EventCode(ControlCommand::kStartOrStop);
+constexpr long kCommandBitrate = EventCode(ControlCommand::kSetBitrate);
+constexpr long kCommandMode = EventCode(ControlCommand::kSetAudioMode);
 
-    if (outcome.started) {
-      const PcmFormatFields format = kCapturedPcmFormat;
-      std::vector<std::uint8_t> buffer(settings.bufferPairs * kPairBytes);
-      while (true) {
-        if (settings.interrupted != nullptr && *settings.interrupted != 0) {
-          outcome.interrupted = true;
-          break;
-        }
-        const std::size_t bytes = source.Read(buffer.data(), buffer.size());
-        if (bytes == 0) break;
-        const std::uint64_t pairs = bytes / kPairBytes;
-        MediaBufferView view;
-        view.hasTimes = true;
-        view.start = PairsToReferenceTime(outcome.pairs);
-        view.end = PairsToReferenceTime(outcome.pairs + pairs);
-        view.data = buffer.data();
-        view.length = static_cast<LONG>(bytes);
-        view.format = format;
-        frontEnd.Transform(view);
-        outcome.pairs += pairs;
-      }
-      if (settings.interrupted != nullptr && *settings.interrupted != 0) outcome.interrupted = true;
-      frontEnd.StartOrStop(nullptr, nullptr);  // the stop
-      outcome.writeFailed = frontEnd.lastCaptureWriteFailed();
-      outcome.sizeLimitReached = frontEnd.lastCaptureHitSizeLimit();
-      outcome.firstStartTime = startTime;
+// The start-time variable before the filter writes it: no time stamp of ours is this.
+constexpr std::int64_t kNoStartTime = std::numeric_limits<std::int64_t>::min();
+
+// Releases a COM pointer when it goes out of scope.
+template <typename T>
+class ComPtr {
+ public:
+  ComPtr() = default;
+  ~ComPtr() { Reset(); }
+  ComPtr(const ComPtr&) = delete;
+  ComPtr& operator=(const ComPtr&) = delete;
+  T* get() const { return p_; }
+  T* operator->() const { return p_; }
+  T** out() {
+    Reset();
+    return &p_;
+  }
+  void** outVoid() { return reinterpret_cast<void**>(out()); }
+  void Reset() {
+    if (p_ != nullptr) p_->Release();
+    p_ = nullptr;
+  }
+
+ private:
+  T* p_ = nullptr;
+};
+
+std::string Hex(HRESULT hr) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(hr)));
+  return code;
+}
+
+// The first pin of `filter` in `direction`, with a reference; null when there is none.
+IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
+  IEnumPins* pins = nullptr;
+  if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
+  IPin* found = nullptr;
+  IPin* pin = nullptr;
+  ULONG fetched = 0;
+  while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
+    PIN_DIRECTION d = PINDIR_INPUT;
+    if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) {
+      found = pin;
+    } else {
+      pin->Release();
     }
   }
+  pins->Release();
+  return found;
+}
+
+HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream) {
+  IPin* out = FirstPin(upstream, PINDIR_OUTPUT);
+  IPin* in = FirstPin(downstream, PINDIR_INPUT);
+  const HRESULT hr =
+      out != nullptr && in != nullptr ? graph->ConnectDirect(out, in, nullptr) : VFW_E_NOT_FOUND;
+  if (out != nullptr) out->Release();
+  if (in != nullptr) in->Release();
+  return hr;
+}
+
+bool Interrupted(const CaptureSettings& settings) {
+  return settings.interrupted != nullptr && *settings.interrupted != 0;
+}
+
+}  // namespace
+
+CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,
+                                 GraphServices& services) {
+  CaptureOutcome outcome;
+  outcome.writtenPath = settings.path;
+  const std::size_t bufferBytes = settings.bufferPairs * kPairBytes;
+  std::vector<std::uint8_t> buffer(bufferBytes);
+
+  auto readNext = [&]() -> std::size_t {
+    if (Interrupted(settings)) {
+      outcome.interrupted = true;
+      return 0;
+    }
+    std::size_t want = bufferBytes;
+    if (settings.maxPairs != UINT64_MAX) {
+      const std::uint64_t left = settings.maxPairs - outcome.pairs;
+      if (left == 0) {
+        outcome.limitReached = true;
+        return 0;
+      }
+      if (left * kPairBytes < want) want = static_cast<std::size_t>(left * kPairBytes);
+    }
+    const std::size_t got = source.Read(buffer.data(), want);
+    if (got == 0 && Interrupted(settings)) outcome.interrupted = true;
+    return got;
+  };
+
+  // Nothing starts for an input without a single pair.
+  std::size_t bytes = readNext();
+  if (bytes == 0) {
+    outcome.emptyInput = !outcome.interrupted;
+    return outcome;
+  }
+
+  // The graph: source -> filter -> null renderer, with the filter as the clock.
+  ComPtr<IGraphBuilder> graph;
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaFilter> graphFilter;
+  ComPtr<IBaseFilter> filter;
+  ComPtr<IBaseFilter> renderer;
+  ComPtr<IReferenceClock> clock;
+  ComPtr<IMediaEventSink> channel;
+  std::string error;
+  HRESULT hr = services.CreateGraph(graph.out());
+  if (FAILED(hr)) {
+    outcome.setupError = "cannot create a filter graph (" + Hex(hr) + ")";
+    return outcome;
+  }
+  hr = graph->QueryInterface(IID_IMediaControl, control.outVoid());
+  if (SUCCEEDED(hr)) hr = graph->QueryInterface(IID_IMediaFilter, graphFilter.outVoid());
+  if (FAILED(hr)) {
+    outcome.setupError = "the filter graph has no IMediaControl or IMediaFilter (" + Hex(hr) + ")";
+    return outcome;
+  }
+  hr = services.CreateCaptureFilter(settings.modulePath, filter.out(), error);
+  if (FAILED(hr)) {
+    outcome.setupError = error;
+    return outcome;
+  }
+  hr = filter->QueryInterface(IID_IMediaEventSink, channel.outVoid());
+  if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IReferenceClock, clock.outVoid());
+  if (FAILED(hr)) {
+    outcome.setupError = "the filter has no control channel or clock (" + Hex(hr) + ")";
+    return outcome;
+  }
+  hr = services.CreateNullRenderer(renderer.out());
+  if (FAILED(hr)) {
+    outcome.setupError = "cannot create a null renderer (" + Hex(hr) + ")";
+    return outcome;
+  }
+  const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
+  HostPcmSource* pcm = HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes),
+                                             4, &hr);
+  if (pcm == nullptr) {
+    outcome.setupError = "cannot create the PCM source (" + Hex(hr) + ")";
+    return outcome;
+  }
+  ComPtr<IBaseFilter> pcmFilter;
+  *pcmFilter.out() = pcm;  // the reference Create gave
+
+  const char* step = "add the filters to the graph";
+  hr = graph->AddFilter(pcm, L"PCM source");
+  if (SUCCEEDED(hr)) hr = graph->AddFilter(filter.get(), L"DVD Quillfen");
+  if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer.get(), L"Null renderer");
+  if (SUCCEEDED(hr)) {
+    step = "connect the source to the filter";
+    hr = ConnectFilters(graph.get(), pcm, filter.get());
+  }
+  if (SUCCEEDED(hr)) {
+    step = "connect the filter to the renderer";
+    hr = ConnectFilters(graph.get(), filter.get(), renderer.get());
+  }
+  if (SUCCEEDED(hr)) {
+    step = "make the filter the graph's clock";
+    hr = graphFilter->SetSyncSource(clock.get());
+  }
+  if (FAILED(hr)) {
+    outcome.setupError = std::string("cannot ") + step + " (" + Hex(hr) + ")";
+    return outcome;
+  }
+
+  if (!settings.logPath.empty()) {
+    ComPtr<IQuillfenLog> log;
+    hr = filter->QueryInterface(IID_IQuillfenLog, log.outVoid());
+    if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
+    if (FAILED(hr)) {
+      outcome.setupError = "cannot attach the log '" + settings.logPath + "' (" + Hex(hr) + ")";
+      return outcome;
+    }
+  }
+
+  // The control channel, as a capture program uses it.
+  channel->Notify(kCommandMode, static_cast<LONG_PTR>(settings.audioMode), 0);
+  void* videoClockAddress = nullptr;
+  channel->Notify(kCommandBitrate, reinterpret_cast<LONG_PTR>(&videoClockAddress),
+                  static_cast<LONG_PTR>(settings.bitrateIndex));
+  auto* videoClock = static_cast<VideoClockBlock*>(videoClockAddress);
+  std::vector<char> path(settings.path.begin(), settings.path.end());
+  path.push_back('\0');
+  std::int64_t startTime = kNoStartTime;
+  channel->Notify(kCommandStartStop, reinterpret_cast<LONG_PTR>(path.data()),
+                  reinterpret_cast<LONG_PTR>(&startTime));
+  outcome.writtenPath = path.data();
+
+  const auto began = std::chrono::steady_clock::now();
+  hr = control->Run();
+  if (FAILED(hr)) {
+    control->Stop();
+    // The capture may have started: end it, so that its file is finished.
+    channel->Notify(kCommandStartStop, 0, 0);
+    outcome.setupError = "cannot run the graph (" + Hex(hr) + ")";
+    return outcome;
+  }
+
+  bool first = true;
+  while (bytes > 0) {
+    const std::uint64_t pairs = bytes / kPairBytes;
+    const REFERENCE_TIME start = PairsToReferenceTime(outcome.pairs);
+    const REFERENCE_TIME stop = PairsToReferenceTime(outcome.pairs + pairs);
+    hr = pcm->Deliver(buffer.data(), static_cast<long>(bytes), start, stop);
+    if (FAILED(hr)) {
+      outcome.deliveryFailure = hr;
+      break;
+    }
+    outcome.pairs += pairs;
+    if (videoClock != nullptr) videoClock->videoTime.store(stop);
+    if (first) {
+      first = false;
+      // The filter fills the variable from the first buffer of a capture that runs.
+      if (startTime == kNoStartTime) break;
+      outcome.started = true;
+    }
+    if (settings.progress) settings.progress(outcome.pairs);
+    if (settings.writeFailed && settings.writeFailed()) {
+      outcome.writeFailed = true;
+      break;
+    }
+    bytes = readNext();
+  }
+
+  if (startTime != kNoStartTime) outcome.started = true;
+  if (outcome.deliveryFailure == S_OK && !first) pcm->EndOfStream();
+  control->Stop();
+  if (outcome.started) channel->Notify(kCommandStartStop, 0, 0);
+  outcome.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  outcome.firstStartTime = startTime;
   return outcome;
 }
 

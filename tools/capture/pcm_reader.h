@@ -41,18 +41,25 @@ class RawPcmReader : public PcmReader {
  public:
   explicit RawPcmReader(std::FILE* stream, const volatile std::sig_atomic_t* interrupted = nullptr)
       : stream_(stream), interrupted_(interrupted) {}
+  // Bytes already taken from the stream (to look for a WAV header) that come first.
+  void SetPrefix(const std::uint8_t* bytes, std::size_t count);
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
   // Bytes of a last, incomplete pair that were dropped (0 to 3).
   std::size_t droppedBytes() const { return dropped_; }
   bool readError() const { return error_; }
+  // The errno of the failed read.
+  int errorCode() const { return errorCode_; }
 
  private:
   bool Interrupted() const { return interrupted_ != nullptr && *interrupted_ != 0; }
 
   std::FILE* stream_;
   const volatile std::sig_atomic_t* interrupted_;
+  std::uint8_t prefix_[12] = {};
+  std::size_t prefixBytes_ = 0;
   std::size_t dropped_ = 0;
   bool error_ = false;
+  int errorCode_ = 0;
   bool ended_ = false;
 };
 

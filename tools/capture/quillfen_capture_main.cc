@@ -1,10 +1,12 @@
-// quillfen-capture: turns 48 kHz 16-bit stereo PCM into a capture file through the filter's
-// capture front end. See capture_options.h for the command line.
+// quillfen-capture: captures 48 kHz 16-bit stereo PCM through the "DVD Quillfen" filter, loaded
+// from its module and run in a filter graph as a capture program runs it. See
+// capture_options.h for the command line and capture_session.h for the graph.
 //
-// Exit status: 0 when the file was written, 1 when the input or an output cannot be used,
-// 2 for a bad command line.
-#include <sys/stat.h>
-
+// Standard output gets the path of the file written, and nothing else; standard error the
+// progress (on a terminal), a one-line summary, warnings and errors.
+//
+// Exit status: 0 when the file was written, 1 when the input, the output or the filter cannot
+// be used or nothing was captured, 2 for a bad command line.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -13,12 +15,21 @@
 #include <string>
 #include <vector>
 
-#include "common/diagnostic_log.h"
-#include "common/output_path.h"
+#include "capture/wav_file.h"
+#include "tools/capture/capture_check.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_session.h"
+#include "tools/capture/graph_services.h"
+#include "tools/capture/host_system.h"
+#include "tools/capture/log_watcher.h"
 #include "tools/capture/pcm_reader.h"
+#include "tools/capture/progress_line.h"
+#include "tools/capture/test_programme.h"
 #include "tools/capture/wav_reader.h"
+
+#ifndef QUILLFEN_CAPTURE_VERSION
+#define QUILLFEN_CAPTURE_VERSION "0"
+#endif
 
 namespace quillfen {
 
@@ -26,16 +37,55 @@ namespace {
 
 constexpr char kProgram[] = "quillfen-capture";
 
+volatile std::sig_atomic_t g_interrupted = 0;
+
 int Fail(const std::string& message) {
   std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
   return 1;
 }
 
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "%s: warning: %s\n", kProgram, message.c_str());
+}
+
+std::string Quoted(const std::string& path) {
+  std::string q = "'";
+  for (char c : path) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+// The commands that turn `input` into what a capture takes.
+std::string ConversionHint(const std::string& input) {
+  const std::string in = input == "-" ? "INPUT" : Quoted(input);
+  return "\n  convert it with: ffmpeg -i " + in +
+         " -ar 48000 -ac 2 -c:a pcm_s16le converted.wav\n"
+         "               or: sox " +
+         in + " -r 48000 -c 2 -b 16 -e signed-integer converted.wav";
+}
+
 std::string Describe(const WavFormat& f) {
-  std::string kind = f.pcm ? "integer PCM" : "format " + std::to_string(f.formatTag);
-  return std::to_string(f.sampleRate) + " Hz, " + std::to_string(f.channels) +
-         (f.channels == 1 ? " channel, " : " channels, ") + std::to_string(f.bitsPerSample) +
-         "-bit " + kind;
+  std::string kind;
+  if (f.pcm) {
+    kind = std::to_string(f.bitsPerSample) + "-bit integer PCM";
+  } else if (f.floating) {
+    kind = std::to_string(f.bitsPerSample) + "-bit float";
+  } else if (f.formatTag == 0xFFFE) {
+    kind = "extensible without a PCM subformat";
+  } else {
+    kind = "format tag " + std::to_string(f.formatTag);
+  }
+  std::string text = std::to_string(f.sampleRate) + " Hz, " + std::to_string(f.channels) +
+                     (f.channels == 1 ? " channel, " : " channels, ") + kind;
+  if (f.pcm && f.channels == 2 && f.bitsPerSample == 16 && f.blockAlign != 4) {
+    text += ", block size " + std::to_string(f.blockAlign);
+  }
+  return text;
 }
 
 bool IsCapturable(const WavFormat& f) {
@@ -43,36 +93,41 @@ bool IsCapturable(const WavFormat& f) {
          f.blockAlign == 4;
 }
 
-// The file that the filter will write for `path` in `mode`, after its extension rewrite.
-std::string FinalOutputPath(const std::string& path, OutputMode mode) {
-  std::vector<char> buffer(path.begin(), path.end());
-  buffer.push_back('\0');
-  RewriteExtension(buffer.data(), mode == OutputMode::kMpeg ? ".mpa" : ".wav");
-  return buffer.data();
+std::string FormatRefusal(const std::string& input, const WavFormat& f) {
+  return (input == "-" ? std::string("standard input") : input) + ": the input is " + Describe(f) +
+         "; a capture needs 48000 Hz, 2 channels, 16-bit integer PCM" + ConversionHint(input);
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa;
-  struct stat sb;
-  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+std::string Seconds(std::uint64_t pairs) {
+  return FormatDuration(static_cast<double>(pairs) / 48000.0);
 }
 
-// Set by SIGINT and SIGTERM: the capture then stops and its file is finished, so that a
-// recording from a pipe ended with Ctrl-C keeps everything up to that moment. A signal handler
-// can reach nothing but a static flag.
-volatile std::sig_atomic_t g_interrupted = 0;
-
-void OnInterrupt(int) { g_interrupted = 1; }
-
-void CatchInterrupts() {
-  struct sigaction action {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = 0;  // no SA_RESTART: a waiting read returns, and the capture ends there
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+std::string Size(std::uint64_t bytes) {
+  char text[32];
+  if (bytes >= 10u * 1024 * 1024) {
+    std::snprintf(text, sizeof text, "%.1f MiB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+  } else if (bytes >= 10u * 1024) {
+    std::snprintf(text, sizeof text, "%.1f KiB", static_cast<double>(bytes) / 1024.0);
+  } else {
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  }
+  return text;
 }
+
+// Why `path` cannot be created, in the system's words, as far as the host can tell.
+std::string WhyNotCreatable(const std::string& path) {
+  std::FILE* probe = std::fopen(path.c_str(), "ab");
+  if (probe == nullptr) return ": " + SystemErrorText(errno);
+  std::fclose(probe);
+  return "";
+}
+
+struct RemoveOnExit {
+  std::string path;
+  ~RemoveOnExit() {
+    if (!path.empty()) std::remove(path.c_str());
+  }
+};
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -83,111 +138,265 @@ struct FileCloser {
 int RunCaptureHost(int argc, char** argv) {
   const OptionsResult parsed = ParseCaptureOptions(argc, argv);
   if (!parsed.ok) {
-    std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgram, parsed.error.c_str(), kProgram);
+    std::fprintf(stderr, "%s: %s\n%s", kProgram, parsed.error.c_str(), CaptureUsage().c_str());
     return 2;
   }
   const CaptureOptions& options = parsed.options;
   if (options.help) {
     std::fputs(CaptureUsage().c_str(), stdout);
-    return 0;
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.version) {
+    std::printf("%s %s\n", kProgram, QUILLFEN_CAPTURE_VERSION);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  const bool isWavMode = options.mode != OutputMode::kMpeg;
+  if (isWavMode && options.bitrateGiven) {
+    Warn("--bitrate is ignored in the WAV modes");
   }
 
-  // The input: a WAV file, or raw pairs on standard input.
+  // The input: the test programme, a WAV file, or standard input (a WAV stream or raw pairs).
   std::unique_ptr<std::FILE, FileCloser> inputFile;
   WavReader wav;
   std::unique_ptr<PcmReader> source;
   RawPcmReader* raw = nullptr;
-  if (options.input == "-") {
-    auto stdinSource = std::make_unique<RawPcmReader>(stdin, &g_interrupted);
-    raw = stdinSource.get();
-    source = std::move(stdinSource);
+  bool wavInput = false;
+  std::uint64_t totalPairs = 0;  // 0: not known
+  const std::string inputName = options.input == "-" ? "standard input" : options.input;
+  if (options.input.empty()) {
+    source = std::make_unique<TestProgrammeReader>();
+    totalPairs = kTestProgrammePairs;
+  } else if (options.input == "-") {
+    UseBinaryStandardInput();
+    std::uint8_t head[4] = {};
+    std::size_t got = 0;
+    while (got < sizeof head) {
+      const std::size_t n = std::fread(head + got, 1, sizeof head - got, stdin);
+      if (n == 0) break;
+      got += n;
+    }
+    if (std::ferror(stdin)) {
+      return Fail("reading standard input failed: " + SystemErrorText(errno));
+    }
+    if (got == 4 && std::memcmp(head, "RIFF", 4) == 0) {
+      std::string error;
+      if (!wav.OpenStream(stdin, head, got, error, &g_interrupted)) {
+        return Fail("standard input: " + error + ConversionHint("-"));
+      }
+      if (!IsCapturable(wav.format())) return Fail(FormatRefusal("-", wav.format()));
+      if (wav.lengthKnown()) totalPairs = wav.dataBytes() / kPairBytes;
+      source = std::make_unique<WavPcmReader>(wav);
+      wavInput = true;
+    } else {
+      auto stdinSource = std::make_unique<RawPcmReader>(stdin, &g_interrupted);
+      stdinSource->SetPrefix(head, got);
+      raw = stdinSource.get();
+      source = std::move(stdinSource);
+    }
   } else {
-    struct stat st;
-    if (::stat(options.input.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (IsDirectory(options.input)) {
       return Fail("cannot read '" + options.input + "': it is a directory");
     }
     inputFile.reset(std::fopen(options.input.c_str(), "rb"));
     if (!inputFile) {
-      return Fail("cannot open '" + options.input + "': " + std::strerror(errno));
+      return Fail("cannot open '" + options.input + "': " + SystemErrorText(errno));
     }
     std::string error;
-    if (!wav.Open(inputFile.get(), error)) return Fail(options.input + ": " + error);
-    if (!IsCapturable(wav.format())) {
-      return Fail(options.input + ": the input is " + Describe(wav.format()) +
-                  "; a capture needs 48000 Hz, 2 channels, 16-bit integer PCM");
+    if (!wav.Open(inputFile.get(), error)) {
+      return Fail(options.input + ": " + error + ConversionHint(options.input));
     }
+    if (!IsCapturable(wav.format())) return Fail(FormatRefusal(options.input, wav.format()));
     if (wav.truncated()) {
-      std::fprintf(stderr,
-                   "%s: warning: %s: the data chunk is cut short (%u bytes declared, %llu "
-                   "present); capturing what is there\n",
-                   kProgram, options.input.c_str(), wav.declaredDataBytes(),
-                   static_cast<unsigned long long>(wav.dataBytes()));
+      Warn(options.input + ": the data chunk is cut short (" +
+           std::to_string(wav.declaredDataBytes()) + " bytes declared, " +
+           std::to_string(wav.dataBytes()) + " present); capturing what is there");
     }
+    totalPairs = wav.dataBytes() / kPairBytes;
     source = std::make_unique<WavPcmReader>(wav);
+    wavInput = true;
   }
 
+  // The output and the log: never the input, never each other.
   const std::string requested = RequestedOutputPath(options);
   const std::string final = FinalOutputPath(requested, options.mode);
-  if (options.input != "-" && SameFile(options.input, final)) {
+  const bool fileInput = !options.input.empty() && options.input != "-";
+  if ((fileInput && SameFile(options.input, final)) ||
+      (options.input == "-" && StandardInputIs(final))) {
     return Fail("the output '" + final + "' is the input file itself; choose another with -o");
   }
-
-  DiagnosticLog log;
   if (!options.logPath.empty()) {
-    std::FILE* logFile = std::fopen(options.logPath.c_str(), "w");
-    if (logFile == nullptr) {
-      return Fail("cannot create the log '" + options.logPath + "': " + std::strerror(errno));
+    if ((fileInput && SameFile(options.logPath, options.input)) ||
+        (options.input == "-" && StandardInputIs(options.logPath))) {
+      return Fail("the log '" + options.logPath + "' is the input file itself; choose another");
     }
-    log.Attach(logFile);
+    if (SameFile(options.logPath, final)) {
+      return Fail("the log '" + options.logPath +
+                  "' is the output file itself; choose another for one of them");
+    }
   }
+
+  // The filter reports failed writes only in its log: keep one, if the user did not ask for it.
+  RemoveOnExit scratchLog;
+  std::string logPath = options.logPath;
+  if (logPath.empty() && CreateTemporaryFile(logPath)) scratchLog.path = logPath;
+  LogWatcher watcher(logPath);
+
+  GraphServices services;
+  std::string comError;
+  if (!services.Ready(comError)) return Fail(comError);
 
   CaptureSettings settings;
   settings.audioMode = AudioModeOf(options.mode);
   settings.bitrateIndex = options.bitrateIndex;
   settings.path = requested;
   settings.bufferPairs = static_cast<std::size_t>(options.bufferMs) * 48;
+  settings.modulePath = options.modulePath;
+  settings.logPath = logPath;
   settings.interrupted = &g_interrupted;
-  CatchInterrupts();
-  errno = 0;
-  const CaptureOutcome outcome = RunCaptureSession(settings, *source, log);
+  // A WAV file's sizes are 32-bit: stop where the filter would have to stop appending.
+  if (options.mode == OutputMode::kWav48) {
+    settings.maxPairs = kWavMaxDataBytes / kPairBytes;
+  } else if (options.mode == OutputMode::kWav44) {
+    const std::uint64_t frames = kWavMaxDataBytes / (kSamplesPerFrame * kPairBytes);
+    settings.maxPairs = frames * kSamplesPerFrame * 480 / 441 - 2;
+  }
+  std::unique_ptr<ProgressLine> progress;
+  if (!options.quiet && IsTerminal(stderr)) {
+    progress = std::make_unique<ProgressLine>(stderr, totalPairs);
+  }
+  FrameCounter counter;
+  settings.progress = [&](std::uint64_t pairs) {
+    if (progress) progress->Update(pairs);
+  };
+  if (!logPath.empty()) settings.writeFailed = [&] { return watcher.SawWriteFailure(); };
+
+  CatchInterrupts(&g_interrupted);
+  // The frame count the input must give, from the same conversion as the filter's.
+  struct CountingReader : PcmReader {
+    PcmReader& inner;
+    FrameCounter& counter;
+    CountingReader(PcmReader& r, FrameCounter& c) : inner(r), counter(c) {}
+    std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override {
+      const std::size_t n = inner.Read(out, maxBytes);
+      counter.Add(out, n / kPairBytes);
+      return n;
+    }
+  } counting(*source, counter);
+  // The interrupt is taken on this thread once the graph's threads exist; the session reads
+  // the input here, so Ctrl-C breaks off a read that waits.
+  struct AcceptingReader : PcmReader {
+    PcmReader& inner;
+    bool accepted = false;
+    explicit AcceptingReader(PcmReader& r) : inner(r) {}
+    std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override {
+      if (!accepted) {
+        accepted = true;
+        AcceptInterrupts();
+      }
+      return inner.Read(out, maxBytes);
+    }
+  } accepting(counting);
+  const CaptureOutcome outcome = RunCaptureSession(settings, accepting, services);
+  if (progress) progress->Clear();
+
+  if (!outcome.setupError.empty()) return Fail(outcome.setupError);
+  const bool readFailed = raw != nullptr ? raw->readError() : wavInput && wav.readError();
+  const int readErrno = raw != nullptr ? raw->errorCode() : wav.errorCode();
+  const std::string readFailure =
+      readFailed
+          ? "reading " +
+                (options.input == "-" ? std::string("standard input") : "'" + options.input + "'") +
+                " failed" + (readErrno != 0 ? ": " + SystemErrorText(readErrno) : "")
+          : "";
+  const std::uint64_t framePairs = PairsForOneFrame();
+  if (outcome.emptyInput) {
+    if (readFailed) return Fail(readFailure);
+    return Fail("nothing was captured: " + inputName + " holds no audio" +
+                (isWavMode && options.mode == OutputMode::kWav48
+                     ? std::string()
+                     : "; a frame needs " + std::to_string(framePairs) + " pairs (" +
+                           Seconds(framePairs) + ") of 48 kHz input"));
+  }
   if (!outcome.started) {
-    const int why = errno;
+    if (outcome.deliveryFailure != S_OK) {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X",
+                    static_cast<unsigned>(static_cast<std::uint32_t>(outcome.deliveryFailure)));
+      return Fail(std::string("the graph refused the first buffer (") + code + ")");
+    }
     return Fail("cannot create the output '" + outcome.writtenPath + "'" +
-                (why != 0 ? std::string(": ") + std::strerror(why) : std::string()));
+                WhyNotCreatable(outcome.writtenPath));
   }
-  if (outcome.writeFailed) {
-    return Fail("writing '" + outcome.writtenPath +
-                "' failed (is the disk full?); the file is "
-                "incomplete");
+  const std::string& written = outcome.writtenPath;
+
+  // What the file holds, against what the input gives.
+  const bool mpeg = options.mode == OutputMode::kMpeg;
+  const CaptureFileReport report = mpeg ? InspectMpaFile(written) : InspectWavFile(written);
+  std::uint64_t expectedData = 0;
+  if (options.mode == OutputMode::kWav48) expectedData = outcome.pairs * kPairBytes;
+  if (options.mode == OutputMode::kWav44) expectedData = counter.frames() * kSamplesPerFrame * 4;
+  const bool complete = report.problem.empty() && (mpeg ? report.frames == counter.frames()
+                                                        : report.dataBytes == expectedData);
+  if (outcome.writeFailed || !complete) {
+    // Keep the whole frames of a stream cut inside one, so that it still decodes to its end.
+    const bool cut = mpeg && report.readable && report.wholeBytes < report.fileBytes &&
+                     TruncateFile(written, report.wholeBytes);
+    return Fail("writing '" + written + "' failed after " + Seconds(outcome.pairs) +
+                " of input (is the disk full?); the capture ended there: the file holds " +
+                (cut || (report.problem.empty() && report.readable)
+                     ? "what was written before the failure"
+                     : "an incomplete capture"));
   }
-  if (outcome.sizeLimitReached) {
-    std::fprintf(stderr,
-                 "%s: warning: '%s' reached the 4 GiB limit of WAV files; the audio "
-                 "after that point is not in it\n",
-                 kProgram, outcome.writtenPath.c_str());
+  if ((mpeg || options.mode == OutputMode::kWav44) && counter.frames() == 0) {
+    std::remove(written.c_str());
+    return Fail("nothing was captured: " + inputName + " holds " + std::to_string(outcome.pairs) +
+                " pairs (" + Seconds(outcome.pairs) + "), less than one frame; a frame needs " +
+                std::to_string(framePairs) + " pairs (" + Seconds(framePairs) +
+                ") of 48 kHz input");
+  }
+  if (!readFailure.empty()) {
+    return Fail(readFailure + " after " + Seconds(outcome.pairs) + "; '" + written +
+                "' holds what was read");
+  }
+  if (outcome.limitReached) {
+    Warn("'" + written + "' reached the 4 GiB limit of WAV files after " + Seconds(outcome.pairs) +
+         " of input; the capture ended there");
   }
   if (outcome.interrupted) {
-    std::fprintf(stderr, "%s: interrupted: the capture ends after %llu pairs\n", kProgram,
-                 static_cast<unsigned long long>(outcome.pairs));
+    std::fprintf(stderr, "%s: interrupted: the capture ends after %s of input\n", kProgram,
+                 Seconds(outcome.pairs).c_str());
   }
-  if (raw == nullptr && wav.readError()) {
-    return Fail("reading '" + options.input + "' failed after " + std::to_string(outcome.pairs) +
-                " pairs; '" + outcome.writtenPath + "' holds what was read");
+  const std::size_t dropped = raw != nullptr ? raw->droppedBytes() : wav.droppedBytes();
+  if (dropped != 0) {
+    Warn("the input ends in an incomplete pair (" + std::to_string(dropped) +
+         " bytes), which was dropped");
   }
-  if (raw != nullptr) {
-    if (raw->readError()) {
-      return Fail("reading standard input failed after " + std::to_string(outcome.pairs) +
-                  " pairs; '" + outcome.writtenPath + "' holds what was read");
+  if (wavInput && wav.endedEarly()) {
+    Warn(inputName + ": the data ended before the size its header gives; captured what came");
+  }
+
+  if (std::printf("%s\n", written.c_str()) < 0 || std::fflush(stdout) != 0) {
+    return Fail("writing to standard output failed: " + SystemErrorText(errno));
+  }
+  if (!options.quiet) {
+    const double seconds = static_cast<double>(outcome.pairs) / 48000.0;
+    std::string line = "captured " + Seconds(outcome.pairs) + ": ";
+    if (mpeg) {
+      line += std::to_string(report.frames) + " frames, " + Size(report.fileBytes) + " at " +
+              std::to_string(report.bitrateKbps) + " kbit/s";
+    } else {
+      line += Size(report.dataBytes) + " of " +
+              (options.mode == OutputMode::kWav48 ? "48 kHz" : "44.1 kHz") + " data, " +
+              Size(report.fileBytes) + " in all";
     }
-    if (raw->droppedBytes() != 0) {
-      std::fprintf(stderr,
-                   "%s: warning: the input ends in an incomplete pair (%zu bytes), "
-                   "which was dropped\n",
-                   kProgram, raw->droppedBytes());
+    if (outcome.seconds > 0) {
+      char speed[32];
+      std::snprintf(speed, sizeof speed, ", %.1fx real time", seconds / outcome.seconds);
+      line += speed;
     }
+    std::fprintf(stderr, "%s\n", line.c_str());
   }
-  std::printf("%s\n", outcome.writtenPath.c_str());
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return 0;
 }
 
 }  // namespace quillfen

@@ -6,10 +6,11 @@
 // chunk that claims more bytes than the file holds is read up to the end of the file, and one
 // whose size is 0xFFFFFFFF (a writer that never came back to fill it in) runs to the end of the
 // file; `truncated` then tells the caller. Only whole frames (nBlockAlign bytes) are returned.
-// The file must be seekable.
+// Open needs a seekable file; OpenStream reads a WAV stream (standard input) front to back.
 #ifndef QUILLFEN_TOOLS_CAPTURE_WAV_READER_H_
 #define QUILLFEN_TOOLS_CAPTURE_WAV_READER_H_
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -19,6 +20,7 @@ namespace quillfen {
 struct WavFormat {
   std::uint16_t formatTag = 0;  // as stored: 1, 0xFFFE, 3 ...
   bool pcm = false;             // integer PCM: tag 1, or 0xFFFE with the PCM subformat
+  bool floating = false;        // IEEE float: tag 3, or 0xFFFE with the float subformat
   std::uint16_t channels = 0;
   std::uint32_t sampleRate = 0;
   std::uint16_t blockAlign = 0;
@@ -32,6 +34,17 @@ class WavReader {
   // with a usable format and a data chunk.
   bool Open(std::FILE* file, std::string& error);
 
+  // The same for a stream that cannot seek, whose first `prefixBytes` bytes (at most 12, the
+  // start of the RIFF header) were read already and are passed in `prefix`. Chunks are taken in
+  // the order they come; the format chunk must come before the data chunk. A data size of 0 or
+  // 0xFFFFFFFF (a writer that streams cannot know it) means that the data runs to the end of
+  // the stream. Reads that wait are broken off, as the end of the input, once `*interrupted`
+  // is nonzero.
+  bool OpenStream(std::FILE* file, const std::uint8_t* prefix, std::size_t prefixBytes,
+                  std::string& error, const volatile std::sig_atomic_t* interrupted = nullptr);
+  // For a stream: whether the data's length is known (dataBytes is then what it declared).
+  bool lengthKnown() const { return lengthKnown_; }
+
   const WavFormat& format() const { return format_; }
   // The data chunk's bytes as the file holds them (whole frames only).
   std::uint64_t dataBytes() const { return dataBytes_; }
@@ -44,6 +57,11 @@ class WavReader {
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes);
   // A read of the sample data failed (not merely ended early); the data ends there.
   bool readError() const { return readError_; }
+  int errorCode() const { return errorCode_; }
+  // A stream's data ended before the size it declared.
+  bool endedEarly() const { return endedEarly_; }
+  // Bytes of a last, incomplete frame of a stream that were dropped.
+  std::size_t droppedBytes() const { return dropped_; }
 
  private:
   std::FILE* file_ = nullptr;
@@ -53,6 +71,12 @@ class WavReader {
   std::uint32_t declaredBytes_ = 0;
   bool truncated_ = false;
   bool readError_ = false;
+  int errorCode_ = 0;
+  bool streamed_ = false;
+  bool lengthKnown_ = true;
+  bool endedEarly_ = false;
+  std::size_t dropped_ = 0;
+  const volatile std::sig_atomic_t* interrupted_ = nullptr;
 };
 
 }  // namespace quillfen

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <new>
 
 namespace quillfen {
 
@@ -63,22 +64,41 @@ GraphDriver::~GraphDriver() {
   if (clock_ != nullptr) clock_->Release();
 }
 
+GraphDriver* GraphDriver::CreateCounted() {
+  GraphDriver* driver = new (std::nothrow) GraphDriver;
+  if (driver != nullptr) driver->counted_ = true;
+  return driver;
+}
+
 HRESULT STDMETHODCALLTYPE GraphDriver::QueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IFilterGraph) {
-    *ppv = static_cast<IFilterGraph*>(this);
+  if (riid == IID_IUnknown || riid == IID_IFilterGraph || riid == IID_IGraphBuilder) {
+    *ppv = static_cast<IGraphBuilder*>(this);
+  } else if (riid == IID_IMediaControl) {
+    *ppv = static_cast<IMediaControl*>(this);
+  } else if (riid == IID_IMediaFilter || riid == IID_IPersist) {
+    *ppv = static_cast<IMediaFilter*>(this);
   } else if (riid == IID_IMediaEventSink) {
     *ppv = static_cast<IMediaEventSink*>(this);
   } else {
     *ppv = nullptr;
     return E_NOINTERFACE;
   }
+  AddRef();
   return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE GraphDriver::AddRef() { return 2; }
+ULONG STDMETHODCALLTYPE GraphDriver::AddRef() {
+  if (!counted_) return 2;
+  return static_cast<ULONG>(++refs_);
+}
 
-ULONG STDMETHODCALLTYPE GraphDriver::Release() { return 1; }
+ULONG STDMETHODCALLTYPE GraphDriver::Release() {
+  if (!counted_) return 1;
+  const LONG left = --refs_;
+  if (left == 0) delete this;
+  return static_cast<ULONG>(left);
+}
 
 HRESULT STDMETHODCALLTYPE GraphDriver::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
   if (pFilter == nullptr) return E_POINTER;
@@ -185,6 +205,82 @@ HRESULT STDMETHODCALLTYPE GraphDriver::Disconnect(IPin* ppin) {
 
 HRESULT STDMETHODCALLTYPE GraphDriver::SetDefaultSyncSource() { return SetSyncSource(nullptr); }
 
+HRESULT STDMETHODCALLTYPE GraphDriver::Connect(IPin* ppinOut, IPin* ppinIn) {
+  return ConnectDirect(ppinOut, ppinIn, nullptr);
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::Render(IPin*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE GraphDriver::RenderFile(LPCWSTR, LPCWSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::AddSourceFilter(LPCWSTR, LPCWSTR, IBaseFilter** ppFilter) {
+  if (ppFilter != nullptr) *ppFilter = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::SetLogFile(DWORD_PTR) { return S_OK; }
+HRESULT STDMETHODCALLTYPE GraphDriver::Abort() { return S_OK; }
+HRESULT STDMETHODCALLTYPE GraphDriver::ShouldOperationContinue() { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetTypeInfoCount(UINT* pctinfo) {
+  if (pctinfo != nullptr) *pctinfo = 0;
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE GraphDriver::GetTypeInfo(UINT, LCID, ITypeInfo** ppTInfo) {
+  if (ppTInfo != nullptr) *ppTInfo = nullptr;
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE GraphDriver::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
+  return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE GraphDriver::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
+                                              EXCEPINFO*, UINT*) {
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetState(LONG, OAFilterState* pfs) {
+  if (pfs == nullptr) return E_POINTER;
+  *pfs = static_cast<OAFilterState>(state_);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::RenderFile(BSTR) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::AddSourceFilter(BSTR, IDispatch** ppUnk) {
+  if (ppUnk != nullptr) *ppUnk = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::get_FilterCollection(IDispatch** ppUnk) {
+  if (ppUnk != nullptr) *ppUnk = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::get_RegFilterCollection(IDispatch** ppUnk) {
+  if (ppUnk != nullptr) *ppUnk = nullptr;
+  return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::StopWhenReady() { return Stop(); }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetState(DWORD, FILTER_STATE* State) {
+  if (State == nullptr) return E_POINTER;
+  *State = state_;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetClassID(CLSID* pClassID) {
+  if (pClassID == nullptr) return E_POINTER;
+  *pClassID = CLSID_FilterGraph;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetSyncSource(IReferenceClock** pClock) {
+  if (pClock == nullptr) return E_POINTER;
+  *pClock = clock_;
+  if (clock_ != nullptr) clock_->AddRef();
+  return S_OK;
+}
+
 HRESULT STDMETHODCALLTYPE GraphDriver::Notify(long EventCode, LONG_PTR EventParam1,
                                               LONG_PTR EventParam2) {
   {
@@ -217,7 +313,7 @@ HRESULT GraphDriver::Connect(IBaseFilter* upstream, int outPin, IBaseFilter* dow
   return hr;
 }
 
-HRESULT GraphDriver::SetSyncSource(IReferenceClock* clock) {
+HRESULT STDMETHODCALLTYPE GraphDriver::SetSyncSource(IReferenceClock* clock) {
   if (clock != nullptr) clock->AddRef();
   if (clock_ != nullptr) clock_->Release();
   clock_ = clock;
@@ -273,7 +369,7 @@ std::vector<IBaseFilter*> GraphDriver::DownstreamFirst() const {
   return order;
 }
 
-HRESULT GraphDriver::Stop() {
+HRESULT STDMETHODCALLTYPE GraphDriver::Stop() {
   HRESULT result = S_OK;
   for (IBaseFilter* filter : DownstreamFirst()) {
     const HRESULT hr = filter->Stop();
@@ -283,7 +379,7 @@ HRESULT GraphDriver::Stop() {
   return result;
 }
 
-HRESULT GraphDriver::Pause() {
+HRESULT STDMETHODCALLTYPE GraphDriver::Pause() {
   HRESULT result = S_OK;
   for (IBaseFilter* filter : DownstreamFirst()) {
     const HRESULT hr = filter->Pause();
@@ -293,13 +389,13 @@ HRESULT GraphDriver::Pause() {
   return result;
 }
 
-HRESULT GraphDriver::Run() {
+HRESULT STDMETHODCALLTYPE GraphDriver::Run() {
   REFERENCE_TIME start = 0;
-  if (clock_ != nullptr) clock_->GetTime(&start);
+  if (clock_ != nullptr && FAILED(clock_->GetTime(&start))) start = 0;
   return Run(start);
 }
 
-HRESULT GraphDriver::Run(REFERENCE_TIME start) {
+HRESULT STDMETHODCALLTYPE GraphDriver::Run(REFERENCE_TIME start) {
   HRESULT result = S_OK;
   if (state_ == State_Stopped) result = Pause();
   for (IBaseFilter* filter : DownstreamFirst()) {

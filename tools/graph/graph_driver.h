@@ -1,5 +1,10 @@
 // GraphDriver: a small filter graph manager for hosts and tests.
 //
+// It answers what a host asks of the system's graph manager, as far as a host here uses it:
+// IGraphBuilder (and IFilterGraph) to add and connect filters, IMediaControl to run and stop,
+// IMediaFilter to choose the sync source. Connect is ConnectDirect without a type (no filters
+// are inserted); file rendering, automation and the rest answer E_NOTIMPL.
+//
 // Holds its filters (with a reference), tells them that they joined (JoinFilterGraph), connects
 // pins directly, gives every filter the chosen sync source, and changes their states the way a
 // graph manager does: each filter after all the filters downstream of it. Run from the stopped
@@ -11,10 +16,12 @@
 // driver is a plain object on the caller's stack or heap; its COM reference count is not used for
 // its lifetime, so it must outlive its filters' membership (the destructor stops the graph, and
 // takes back the sync source from, removes and releases every filter, as RemoveFilter does for
-// one).
+// one). A driver made by CreateCounted instead lives by its COM reference count, as the graph
+// manager a host gets from CoCreateInstance does.
 #ifndef QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 #define QUILLFEN_TOOLS_GRAPH_GRAPH_DRIVER_H_
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -30,14 +37,21 @@ struct GraphEvent {
   LONG_PTR param2;
 };
 
-class GraphDriver final : public IFilterGraph, public IMediaEventSink {
+class GraphDriver final : public IGraphBuilder,
+                          public IMediaControl,
+                          public IMediaFilter,
+                          public IMediaEventSink {
  public:
   GraphDriver() = default;
+  // A driver on the heap with one reference, deleted by the Release that ends its count; null
+  // when there is no memory.
+  static GraphDriver* CreateCounted();
   ~GraphDriver();
   GraphDriver(const GraphDriver&) = delete;
   GraphDriver& operator=(const GraphDriver&) = delete;
 
-  // IUnknown: IFilterGraph and IMediaEventSink; the counts are not used for lifetime.
+  // IUnknown: IGraphBuilder, IFilterGraph, IMediaControl, IMediaFilter, IPersist and
+  // IMediaEventSink; the counts are used for lifetime only with CreateCounted.
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
   ULONG STDMETHODCALLTYPE Release() override;
@@ -54,6 +68,39 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
   HRESULT STDMETHODCALLTYPE Disconnect(IPin* ppin) override;
   HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override;  // no clock
 
+  // IGraphBuilder. Connect: ConnectDirect(ppinOut, ppinIn, null).
+  HRESULT STDMETHODCALLTYPE Connect(IPin* ppinOut, IPin* ppinIn) override;
+  HRESULT STDMETHODCALLTYPE Render(IPin* ppinOut) override;                             // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;        // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR fileName, LPCWSTR filterName,
+                                            IBaseFilter** ppFilter) override;           // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR hFile) override;                       // S_OK
+  HRESULT STDMETHODCALLTYPE Abort() override;                                           // S_OK
+  HRESULT STDMETHODCALLTYPE ShouldOperationContinue() override;                         // S_OK
+
+  // IDispatch (of IMediaControl): E_NOTIMPL.
+  HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
+  HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                                          LCID lcid, DISPID* rgDispId) override;
+  HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                                   DISPPARAMS* pDispParams, VARIANT* pVarResult,
+                                   EXCEPINFO* pExcepInfo, UINT* puArgErr) override;
+  // IMediaControl::GetState and IMediaFilter::GetState: the state reached (every change here
+  // completes before it returns).
+  HRESULT STDMETHODCALLTYPE GetState(LONG msTimeout, OAFilterState* pfs) override;
+  // The rest of IMediaControl: E_NOTIMPL, except StopWhenReady, which is Stop.
+  HRESULT STDMETHODCALLTYPE RenderFile(BSTR strFilename) override;
+  HRESULT STDMETHODCALLTYPE AddSourceFilter(BSTR strFilename, IDispatch** ppUnk) override;
+  HRESULT STDMETHODCALLTYPE get_FilterCollection(IDispatch** ppUnk) override;
+  HRESULT STDMETHODCALLTYPE get_RegFilterCollection(IDispatch** ppUnk) override;
+  HRESULT STDMETHODCALLTYPE StopWhenReady() override;
+  HRESULT STDMETHODCALLTYPE GetState(DWORD dwMilliSecsTimeout, FILTER_STATE* State) override;
+  // IPersist: CLSID_FilterGraph.
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
+  // IMediaFilter: the sync source given by SetSyncSource, with a reference; null for none.
+  HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** pClock) override;
+
   // IMediaEventSink: records the event.
   HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                    LONG_PTR EventParam2) override;
@@ -67,13 +114,15 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
 
   // Gives every filter `clock` (null: none) as its sync source; the driver keeps it for
   // filters added later and for Run's start time.
-  HRESULT SetSyncSource(IReferenceClock* clock);
-  // The state changes, downstream first. Run's start is the clock's time now (0 without a
-  // clock). The first failure is returned after every filter was asked.
-  HRESULT Stop();
-  HRESULT Pause();
-  HRESULT Run();
-  HRESULT Run(REFERENCE_TIME start);
+  // (IMediaFilter::SetSyncSource.)
+  HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock* clock) override;
+  // The state changes (IMediaControl, IMediaFilter), downstream first. Run's start is the
+  // clock's time now (0 without a clock, or when the clock gives none). The first failure is
+  // returned after every filter was asked.
+  HRESULT STDMETHODCALLTYPE Stop() override;
+  HRESULT STDMETHODCALLTYPE Pause() override;
+  HRESULT STDMETHODCALLTYPE Run() override;
+  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME start) override;
   FILTER_STATE State() const { return state_; }
 
   // Sends a quality message to the output pin connected to input pin `inputPin`, as a
@@ -90,6 +139,8 @@ class GraphDriver final : public IFilterGraph, public IMediaEventSink {
   // The filters ordered so that each comes after every filter downstream of it.
   std::vector<IBaseFilter*> DownstreamFirst() const;
 
+  bool counted_ = false;  // CreateCounted: Release deletes at 0
+  std::atomic<LONG> refs_{1};
   std::vector<IBaseFilter*> filters_;  // with references
   std::vector<std::wstring> names_;
   IReferenceClock* clock_ = nullptr;  // with a reference

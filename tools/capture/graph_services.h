@@ -1,0 +1,58 @@
+// GraphServices: where the capture host gets its graph and its filters, one implementation per
+// build (graph_services_posix.cc, graph_services_win.cc).
+//
+// Linux: the graph manager is our graph driver (tools/graph), the null renderer a sink that
+// only counts what it receives, and the filter comes from the module's shared object
+// (quillfen.so) through its DllGetClassObject. Windows: the system's filter graph manager and
+// null renderer from CoCreateInstance, and the filter from CoCreateInstance by its class id
+// when the module is registered, else from QUILLFEN.ax through its DllGetClassObject, so that
+// nothing needs registering.
+//
+// Where the module is looked for, in order: the path given (--module, else the environment
+// variable QUILLFEN_MODULE), the executable's own folder, and the folder the install puts the
+// module in relative to the installed executable.
+#ifndef QUILLFEN_TOOLS_CAPTURE_GRAPH_SERVICES_H_
+#define QUILLFEN_TOOLS_CAPTURE_GRAPH_SERVICES_H_
+
+#include <string>
+
+#include "platform/platform.h"
+
+namespace quillfen {
+
+class GraphServices {
+ public:
+  // Initialises COM for the calling thread (where there is one to initialise).
+  GraphServices();
+  // Releases the module (after every object from it is gone) and uninitialises COM.
+  ~GraphServices();
+  GraphServices(const GraphServices&) = delete;
+  GraphServices& operator=(const GraphServices&) = delete;
+
+  // False, with the reason in `error`, when COM could not be initialised.
+  bool Ready(std::string& error) const;
+
+  // A new filter graph manager, with one reference.
+  HRESULT CreateGraph(IGraphBuilder** graph);
+  // A renderer that accepts any type and discards what it receives, with one reference.
+  HRESULT CreateNullRenderer(IBaseFilter** renderer);
+  // A new "DVD Quillfen" filter, with one reference. `modulePath` as given by the user (empty:
+  // none). On failure `error` says what was tried.
+  HRESULT CreateCaptureFilter(const std::string& modulePath, IBaseFilter** filter,
+                              std::string& error);
+  // Where the filter came from: the module file, or the registration.
+  const std::string& FilterOrigin() const { return origin_; }
+
+ private:
+  bool comReady_ = false;
+  HRESULT comResult_ = S_OK;
+  void* module_ = nullptr;  // the loaded module, when loaded here
+  std::string origin_;
+};
+
+// The file name of the module on this build: "quillfen.so" or "QUILLFEN.ax".
+const char* ModuleFileName();
+
+}  // namespace quillfen
+
+#endif  // QUILLFEN_TOOLS_CAPTURE_GRAPH_SERVICES_H_
