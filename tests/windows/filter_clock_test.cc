@@ -41,11 +41,9 @@ TEST(FilterClockTest, GraphRunsOnTheFilterClockThroughAdvisesReleasedAtOnce) {
   ASSERT_EQ(chain.Graph().Stop(), S_OK);  // the stop of streaming closes the log
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");
-  // The log is a text stream: on Windows its line breaks reach the file as CR LF.
-  std::string text = ReadWholeFile(logPath);
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
+  // The log is written as bytes: its line breaks are "\n" on Windows too.
+  const std::string text = ReadWholeFile(logPath);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
   // The renderer waits on one advise per buffer it presents and cancels it afterwards. (The
   // advise thread's "<->" may come between "#AdviseTime:" and the rest of its line.)
   const std::size_t buffers = sent.data.size() / 9600;
