@@ -37,7 +37,7 @@ TEST(FilterClockTest, GraphRunsOnTheFilterClockThroughAdvisesReleasedAtOnce) {
 
   ASSERT_EQ(chain.Graph().SetSyncSource(chain.Clock()), S_OK);
   ASSERT_EQ(chain.Graph().Run(), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);  // the stop of streaming closes the log
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");
@@ -116,7 +116,7 @@ TEST(FilterClockTest, FollowsTheVideoTimeDuringACaptureAndTheTimerOutsideIt) {
   REFERENCE_TIME t4 = 0;
   EXPECT_EQ(clock->GetTime(&t4), S_OK);
   EXPECT_GE(t4 - t2, 10000000);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
 }
 
 }  // namespace
