@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -115,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"FormatAfterData", FormatLast(), 4800, false},
                       LayoutCase{"DataCutShort", CutShort(), 4800, true},
                       LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---- Inputs that are refused -----------------------------------------------------------------
 
@@ -159,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CaptureCliRefusedTest,
                                            RefusedCase{"ExtensibleFloat",
                                                        With(48000, 2, 16, 0xFFFE, 3)},
                                            RefusedCase{"SixChannels", With(48000, 6, 16)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
   const std::string wav = qf_test::WavFileBytes(pcm_);
@@ -251,6 +254,14 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   const std::string closing = "\n--- Close Log --- \n";
   ASSERT_GE(log.size(), closing.size());
   EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+
+  // A dot in a folder's name is no extension: the file keeps its name.
+  ASSERT_EQ(::mkdir(dir_.File("out.d").c_str(), 0755), 0);
+  r = Run({"-q", "-o", dir_.File("out.d/a"), input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("out.d/a") + "\n");
+  EXPECT_TRUE(FileExists(dir_.File("out.d/a")));
+  EXPECT_FALSE(FileExists(dir_.File("out.mpa")));
 
   // A four-letter extension is kept as it is.
   r = Run({"-o", dir_.File("take.mpeg"), input});
@@ -346,7 +357,9 @@ TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
   // A directory as standard input: it opens, and every read of it fails.
   const ProcessResult r = Run({"-o", dir_.File("out.mp2"), "-"}, dir_.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("reading standard input failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("reading standard input failed: ") + std::strerror(EISDIR)),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out, "");
 }
 
@@ -384,6 +397,11 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
   const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(dir_.File("live.mpa")));
   EXPECT_EQ(stream.problem, "");
   EXPECT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
+  if (qf_test::ProgramAvailable("ffmpeg")) {
+    const qf_test::DecodeResult decoded = qf_test::DecodeWithFfmpeg(dir_.File("live.mpa"));
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.complaints, "");
+  }
 }
 
 }  // namespace
