@@ -45,7 +45,7 @@ TEST(GraphStateTest, CaptureGoesOnAcrossAStopAndRunOfTheGraph) {
   // The source delivers its whole block at every run.
   for (int run = 0; run < 2; ++run) {
     ASSERT_EQ(chain.Graph().Run(), S_OK);
-    ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+    ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
     ASSERT_EQ(chain.Graph().Stop(), S_OK);
   }
   ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
@@ -82,7 +82,7 @@ TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   // The whole stream once more, after the stop.
   ASSERT_EQ(chain.Graph().SetSyncSource(nullptr), S_OK);
   ASSERT_EQ(chain.Graph().Run(), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
   ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
 

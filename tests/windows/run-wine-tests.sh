@@ -68,9 +68,10 @@ step() {
 # --- The host under Wine against the native host -------------------------------------------
 # quillfen-capture.exe captures through Wine's graph manager (null renderer downstream, the
 # filter as sync source), once with the module registered (CoCreateInstance, the host alone in
-# a folder) and once without (QUILLFEN.ax beside it, DllGetClassObject). Every file must be byte for byte the native
-# build's for the same input: the built-in test programme, the programme as a WAV input at
-# each of the 14 bit rates and in both WAV modes, and minutes of a music-like signal.
+# a folder) and once without (QUILLFEN.ax beside it, DllGetClassObject). Every file must be
+# byte for byte the native build's for the same input: the built-in test programme, the
+# programme as a WAV input at each of the 14 bit rates and in both WAV modes, and minutes of a
+# music-like signal.
 host_win=$build_win/bin/quillfen-capture.exe
 host_native=$build_native/bin/quillfen-capture
 captures=$prefix_parent/captures
@@ -99,7 +100,8 @@ win_path() { printf 'Z:%s' "${1//\//\\}"; }
 make_native_captures() {
   mkdir -p "$captures/in" "$captures/native"
   "$host_native" -q --mode wav48 -o "$captures/in/programme.mp2" || return 1
-  c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$captures/music_like_wav" "$root/tests/windows/music_like_wav.cc" &&
+  c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$captures/music_like_wav" \
+    "$root/tests/windows/music_like_wav.cc" &&
     "$captures/music_like_wav" "$captures/in/music.wav" "$music_seconds" || return 1
   local pids=() entry name input options
   for entry in "${host_cases[@]}"; do
@@ -116,8 +118,8 @@ make_native_captures() {
   return $failed
 }
 
-# describe_difference A B [KBPS]: where two files part, as "byte N" (and the frame it lies in when the
-# files are Layer II streams at KBPS, the last argument).
+# describe_difference A B [KBPS]: where two files part, as "byte N", and the frame it lies in
+# when the files are Layer II streams at KBPS.
 describe_difference() {
   local a=$1 b=$2 kbps=${3:-}
   local first sizes
