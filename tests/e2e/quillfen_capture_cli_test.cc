@@ -1,6 +1,7 @@
 // quillfen-capture run as a program: the inputs it accepts and refuses, its options, the path
 // it prints and the file it leaves. A 48 kHz WAV capture hands the input through unchanged,
 // so its data chunk must equal the input's samples byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -361,6 +362,58 @@ TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A live recording into a full disk ends at the first failed write, with the pipe still open
+// and feeding: it does not wait for the end of the input to say so.
+TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
+  // A WAV capture's open already writes its header, so /dev/full refuses it at the start; an
+  // MPEG stream meets the full disk at its first flush, in the middle of the capture.
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  int fds[2];
+  int errFds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::pipe(errFds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addclose(&actions, errFds[0]);
+  const char* argv[] = {QF_CAPTURE_BINARY, "-q", "-o", "/dev/full", "-", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  ::close(errFds[1]);
+
+  // Two seconds of audio, more than any write buffer holds; the pipe then stays open.
+  const std::string bytes =
+      qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 96000));
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 1000 && done == 0; ++i) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(fds[1]);
+  std::string err;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = ::read(errFds[0], chunk, sizeof chunk)) > 0) {
+    err.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(errFds[0]);
+  ASSERT_NE(done, 0) << "the capture went on after the failed write";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(err.find("writing '/dev/full' failed after 0:0"), std::string::npos) << err;
 }
 
 // A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
