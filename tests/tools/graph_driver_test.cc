@@ -225,8 +225,8 @@ TEST_F(GraphDriverTest, AHostBuildsRunsAndReleasesItThroughItsComInterfaces) {
   EXPECT_EQ(state, State_Running);
   const std::string data(400, 'x');
   for (REFERENCE_TIME k = 0; k < 3; ++k) {
-    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 400 - 4 * static_cast<long>(k),
-                              k * 100, k * 100 + 100),
+    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()),
+                              400 - 4 * static_cast<long>(k), k * 100, k * 100 + 100),
               S_OK);
   }
   EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 401, 0, 1), E_INVALIDARG);
@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceCuttingTest,
                              {"NoTimeStamps", 2000, 1000, false, true, {1000, 1000}},
                              {"NoRate", 2000, 1000, true, false, {1000, 1000}},
                          }),
-                         [](const ::testing::TestParamInfo<CuttingCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<CuttingCase>& caseInfo) {
+                           return caseInfo.param.name;
                          });
 
 TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {
