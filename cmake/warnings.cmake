@@ -11,10 +11,6 @@ option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
 # -Wall -Wextra only. Each folder's owner takes its targets off this list with the fixes; the
 # list only shrinks.
 set(QUILLFEN_STRICT_WARNINGS_PENDING
-  qf_encoder
-  encoder_test
-  psycho_test
-  psycho_stream_test
   tools_test
   capture_cli_test
   decoder_e2e_test
