@@ -3,6 +3,7 @@
 // test programme decodes cleanly; and every refusal says why and leaves no file claimed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -257,6 +258,19 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
     EXPECT_FALSE(FileExists(dir.File("out.mpa")));
     EXPECT_TRUE(ReadFile(dir.File("in.wav")) == c.inputBytes) << "the input was changed";
   }
+}
+
+// The host stops the graph before it stops the capture: no buffer can then be inside the
+// filter, and the filter finishes the file at once instead of waiting its 2 s for one. The bound
+// is far above the run's own time, so only that wait can exceed it.
+TEST(HostStop, FinishesTheFileWithoutTheRunningGraphsWait) {
+  qf_test::ScratchDir dir;
+  const auto began = std::chrono::steady_clock::now();
+  const ProcessResult r = RunHost({"-q", "-o", dir.File("quick.mp2")});
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(qf_test::ParseMpaStream(ReadFile(dir.File("quick.mpa"))).frames.size(), 765u);
+  EXPECT_LT(took, std::chrono::milliseconds(1900));
 }
 
 TEST(HostCommandLine, HelpVersionAndIgnoredBitRate) {

@@ -338,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceCuttingTest,
                              {"NoTimeStamps", 2000, 1000, false, true, {1000, 1000}},
                              {"NoRate", 2000, 1000, true, false, {1000, 1000}},
                          }),
-                         [](const ::testing::TestParamInfo<CuttingCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<CuttingCase>& caseInfo) {
+                           return caseInfo.param.name;
                          });
 
 TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {
