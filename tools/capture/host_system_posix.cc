@@ -98,6 +98,14 @@ void CatchInterrupts(volatile std::sig_atomic_t* flag) {
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
+void BlockInterrupts() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 void AcceptInterrupts() {
   sigset_t signals;
   sigemptyset(&signals);
