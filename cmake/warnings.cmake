@@ -15,9 +15,6 @@ set(QUILLFEN_STRICT_WARNINGS_PENDING
   encoder_test
   psycho_test
   psycho_stream_test
-  tools_test
-  capture_cli_test
-  decoder_e2e_test
 )
 
 add_library(qf_warnings INTERFACE)

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "dshow/sample_properties.h"
 #include "dshow/trans_in_place_input_pin.h"
 #include "dshow/trans_in_place_output_pin.h"
 
@@ -91,23 +92,8 @@ IMediaSample* CTransInPlaceFilter::Copy(IMediaSample* source, HRESULT* phr) {
   }
   if (length > 0) std::memcpy(to, from, static_cast<std::size_t>(length));
   out->SetActualDataLength(length);
-
-  REFERENCE_TIME start = 0;
-  REFERENCE_TIME stop = 0;
-  const HRESULT times = source->GetTime(&start, &stop);
-  if (times == S_OK) {
-    out->SetTime(&start, &stop);
-  } else if (times == VFW_S_NO_STOP_TIME) {
-    out->SetTime(&start, nullptr);
-  }
-  LONGLONG mediaStart = 0;
-  LONGLONG mediaStop = 0;
-  if (source->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
-    out->SetMediaTime(&mediaStart, &mediaStop);
-  }
-  out->SetSyncPoint(source->IsSyncPoint() == S_OK);
-  out->SetPreroll(source->IsPreroll() == S_OK);
-  out->SetDiscontinuity(source->IsDiscontinuity() == S_OK);
+  quillfen::CopySampleProperties(source, out);
+  // A change of type that the received buffer announces goes with its copy.
   AM_MEDIA_TYPE* type = nullptr;
   if (source->GetMediaType(&type) == S_OK && type != nullptr) {
     out->SetMediaType(type);

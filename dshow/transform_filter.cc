@@ -1,5 +1,6 @@
 #include "dshow/transform_filter.h"
 
+#include "dshow/sample_properties.h"
 #include "dshow/transform_input_pin.h"
 #include "dshow/transform_output_pin.h"
 
@@ -105,26 +106,9 @@ IMediaSample* CTransformFilter::InitializeOutputSample(IMediaSample* source, HRE
   IMediaSample* out = nullptr;
   *phr = output_->GetDeliveryBuffer(&out, nullptr, nullptr, 0);
   if (FAILED(*phr)) return nullptr;
-  REFERENCE_TIME start = 0;
-  REFERENCE_TIME stop = 0;
-  const HRESULT times = source->GetTime(&start, &stop);
-  if (times == S_OK) {
-    out->SetTime(&start, &stop);
-  } else if (times == VFW_S_NO_STOP_TIME) {
-    out->SetTime(&start, nullptr);
-  } else {
-    out->SetTime(nullptr, nullptr);
-  }
-  LONGLONG mediaStart = 0;
-  LONGLONG mediaStop = 0;
-  if (source->GetMediaTime(&mediaStart, &mediaStop) == S_OK) {
-    out->SetMediaTime(&mediaStart, &mediaStop);
-  } else {
-    out->SetMediaTime(nullptr, nullptr);
-  }
-  out->SetSyncPoint(source->IsSyncPoint() == S_OK);
-  out->SetPreroll(source->IsPreroll() == S_OK);
-  out->SetDiscontinuity(sampleSkipped_ || source->IsDiscontinuity() == S_OK);
+  quillfen::CopySampleProperties(source, out);
+  // A sample dropped before this one leaves a gap downstream.
+  if (sampleSkipped_) out->SetDiscontinuity(TRUE);
   sampleSkipped_ = false;
   *phr = S_OK;
   return out;

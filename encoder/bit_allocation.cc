@@ -10,10 +10,14 @@ namespace {
 
 constexpr double kNoCandidate = 999999.0;
 
-// The cheapest step there is: 12 granules, each one bit longer. In every Layer II table a
+// A frame holds 36 samples per subband in granules of three: what one sample code of a
+// quantizer costs per granule is paid 12 times.
+constexpr std::int32_t kGranulesPerFrame = kParts * kSamplesPerPart / 3;
+
+// The cheapest step there is: every granule one bit longer. In every Layer II table a
 // granule's bits (grouping x bits) grow with the allocation index, by at least one, and a first
 // step costs more still (at least 12 x 5 bits of codes plus selection and scale factor).
-constexpr std::int32_t kSmallestStepBits = 12;
+constexpr std::int32_t kSmallestStepBits = kGranulesPerFrame;
 
 // One (channel, subband) still in the running: its MNR and its place in the scan order of the
 // selection (subbands ascending, channels inside), which breaks ties.
@@ -84,12 +88,12 @@ void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scale
     const std::int32_t k = allocation[c][s];
     const AllocationEntry& next = table.entry[s][k + 1];
     const AllocationEntry& current = table.entry[s][k];
-    std::int32_t cost = 12 * next.grouping * next.bits;
+    std::int32_t cost = kGranulesPerFrame * next.grouping * next.bits;
     if (k == 0) {
       // First step: two bits of selection code and six per transmitted scale factor.
       cost += 2 + 6 * kScaleFactorsPerSelection[scaleSelect[c][s]];
     } else {
-      cost -= 12 * current.grouping * current.bits;
+      cost -= kGranulesPerFrame * current.grouping * current.bits;
     }
     if (committed + cost > available) continue;  // closed: no further step is considered
 

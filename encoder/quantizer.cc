@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "encoder/quantizer_kernels.h"
+
 namespace quillfen {
 
 namespace {
@@ -44,9 +46,11 @@ std::uint32_t QuantizeSample(double x, const AllocationEntry& entry) {
   return Quantizer(entry).Code(x);
 }
 
-QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
-                                const AllocationArray& allocation, SampleCodeArray& subband,
-                                const FrameConfig& config) {
+namespace {
+
+bool QuantizeCodesPortable(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
+                           const AllocationArray& allocation, SampleCodeArray& subband,
+                           const FrameConfig& config) {
   const AllocationTable& table = *config.allocationTable;
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
@@ -67,6 +71,40 @@ QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const Subband
       }
     }
   }
+  return unscaled;
+}
+
+struct Registry {
+  QuantizerBuild builds[2];
+  int count = 0;
+};
+
+Registry MakeRegistry() {
+  Registry r;
+  r.builds[r.count++] = {"portable", QuantizeCodesPortable};
+#if defined(QUILLFEN_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+    r.builds[r.count++] = {"avx512", QuantizeCodesAvx512};
+  }
+#endif
+  return r;
+}
+
+}  // namespace
+
+QuantizerBuildList AvailableQuantizerBuilds() {
+  static const Registry registry = MakeRegistry();
+  return {registry.builds, registry.count};
+}
+
+QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
+                                const AllocationArray& allocation, SampleCodeArray& subband,
+                                const FrameConfig& config) {
+  const std::int32_t limit = config.subbandLimit;
+  const std::int32_t channels = config.channelCount;
+  const QuantizerBuildList list = AvailableQuantizerBuilds();
+  const bool unscaled =
+      list.builds[list.count - 1].codes(scaleIndex, sbSample, allocation, subband, config);
   // The check's messages, when there are any, in the order of parts, samples, subbands and
   // channels.
   if (unscaled) {

@@ -45,7 +45,9 @@ enum class QuantizeStatus { kScaled, kNotScaled };
 // kScaleFactorTable[scaleIndex]. A normalised magnitude above 1.0 prints "Not scaled properly
 // %d %d %d %d\n" (channel, part, sample, subband) on standard output, is still quantized, and
 // makes the result kNotScaled. Codes of entries with allocation 0 are left as they are; every
-// code from the subband limit up is set to 0. Requires a loaded allocation table.
+// code from the subband limit up is set to 0. Requires a loaded allocation table. The codes are
+// made by the fastest build of the code loop this processor has (quantizer_kernels.h), each
+// with the codes of QuantizeSample.
 [[nodiscard]] QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex,
                                               const SubbandSamples& sbSample,
                                               const AllocationArray& allocation,

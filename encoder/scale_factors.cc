@@ -1,5 +1,6 @@
 #include "encoder/scale_factors.h"
 
+#include <bit>
 #include <cmath>
 
 namespace quillfen {
@@ -15,18 +16,29 @@ int DifferenceClass(std::int32_t d) {
   return 4;
 }
 
-// The index of the smallest scale factor that is not below `peak`: the first index from 62
-// downward whose factor holds the peak, 0 when none does (a peak above 2.0). The factors fall
-// strictly with the index, so the indexes whose factor holds the peak are 0 up to some m; a
-// binary search over all 64 entries finds m without a branch (each halving step is a
-// conditional move: peaks are data, their branches would mispredict). Entry 63 (1e-20) holds
-// only a peak that entry 62 holds as well, so the result is capped at 62.
+// The index of the smallest scale factor that is not below `peak` (0 or more, finite or not):
+// the first index from 62 downward whose factor holds the peak, 0 when none does (a peak
+// above 2.0). The factors fall strictly with the index, so the indexes whose factor holds the
+// peak are 0 up to some m. Factor i is 2^(1 - i/3) to 14 decimals, so the binary exponent E
+// of the peak (2^E <= peak < 2^(E+1)) places m within eight indexes from w = -3E - 2: the
+// factor at w is about 2^(E + 5/3), above the peak, and the one at w + 8 about 2^(E - 1),
+// below it. m is then w - 1 plus the count of the eight factors from w that hold the peak:
+// eight independent comparisons where a search would wait on each of its steps in turn. (At
+// the ends w is held to 0 .. 55, which keeps both properties that matter: no factor from w + 8
+// on holds a peak of exponent -1 or more, and every factor up to 62 holds one below 2^-18.)
 std::uint32_t ScaleIndexFor(double peak) {
-  std::uint32_t i = 0;
-  for (std::uint32_t step = kScaleFactorCount / 2; step > 0; step /= 2) {
-    i = peak <= kScaleFactorTable[i + step] ? i + step : i;
+  constexpr int kWindow = 8;
+  constexpr std::int64_t kLastStart = kQuietScaleIndex + 1 - kWindow;
+  const auto bits = std::bit_cast<std::uint64_t>(peak);
+  const std::int64_t exponent = static_cast<std::int64_t>((bits >> 52) & 0x7FF) - 1023;
+  std::int64_t start = -3 * exponent - 2;
+  start = start < 0 ? 0 : start;
+  start = start > kLastStart ? kLastStart : start;
+  std::int64_t index = start - 1;
+  for (int d = 0; d < kWindow; ++d) {
+    index += peak <= kScaleFactorTable[start + d] ? 1 : 0;
   }
-  return i < kQuietScaleIndex ? i : kQuietScaleIndex;
+  return static_cast<std::uint32_t>(index < 0 ? 0 : index);
 }
 
 }  // namespace

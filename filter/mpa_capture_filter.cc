@@ -120,7 +120,9 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
   if (path[0] == '\0') return E_INVALIDARG;
   // The previous log goes first, so that a path naming the same file starts it afresh.
   log_.Attach(nullptr);
-  std::FILE* stream = std::fopen(path, "w");
+  // Binary, so that every message reaches the file exactly as written, line breaks included, on
+  // Windows as well (a text stream there would turn each "\n" into CR LF).
+  std::FILE* stream = std::fopen(path, "wb");
   if (stream == nullptr) return E_FAIL;
   // Unbuffered: the host may read the log while the filter runs, and a crash loses nothing.
   std::setvbuf(stream, nullptr, _IONBF, 0);

@@ -21,7 +21,7 @@ inline constexpr IID IID_IQuillfenLog{
     0xB3E27C51, 0x0F4A, 0x4D8B, {0xA6, 0xC2, 0x71, 0xD9, 0x5E, 0x4F, 0x0A, 0x13}};
 
 struct IQuillfenLog : public IUnknown {
-  // Creates (or truncates) the text file at `path`, an 8-bit zero-terminated path, and makes it
+  // Creates (or truncates) the file at `path`, an 8-bit zero-terminated path, and makes it
   // the filter's log; a log attached before is closed first, without a closing line. Each
   // message reaches the file as it is written (no buffering), so a host can read the log while
   // the filter runs.

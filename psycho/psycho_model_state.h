@@ -2,7 +2,7 @@
 //
 // Each encoder (one per filter) holds its own: cleared at creation, carried from frame to frame
 // and from capture to capture of that encoder, never shared. The model's constant tables are
-// process-wide and read-only (psycho_tables.h). About 70 KiB, meant to be held by value.
+// process-wide and read-only (psycho_tables.h). About 100 KiB, meant to be held by value.
 #ifndef QUILLFEN_PSYCHO_PSYCHO_MODEL_STATE_H_
 #define QUILLFEN_PSYCHO_PSYCHO_MODEL_STATE_H_
 

@@ -1,4 +1,5 @@
-// PsychoWorkspace: the working arrays of one PsychoAnalyze call, under their buffer names.
+// PsychoWorkspace: the working arrays of one PsychoAnalyze call (under their buffer names where
+// the model has them: wsamp_r, grouped_e, ...).
 #ifndef QUILLFEN_PSYCHO_PSYCHO_WORKSPACE_H_
 #define QUILLFEN_PSYCHO_PSYCHO_WORKSPACE_H_
 

@@ -5,31 +5,13 @@
 
 #include "dshow/object_count.h"
 #include "tests/dshow/test_in_place_filter.h"
+#include "tests/support/outer_unknown.h"
 
 namespace quillfen {
 
 namespace {
 
-// An aggregating object: answers its own identity and passes the rest to the inner object.
-class Outer final : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    ++queries;
-    if (ppv == nullptr) return E_POINTER;
-    if (riid == IID_IUnknown) {
-      *ppv = static_cast<IUnknown*>(this);
-      AddRef();
-      return S_OK;
-    }
-    return inner->QueryInterface(riid, ppv);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
-
-  IUnknown* inner = nullptr;
-  int queries = 0;
-  long references = 1;
-};
+using qf_test::OuterUnknown;
 
 class FilterIdentityTest : public ::testing::Test {
  protected:
@@ -106,7 +88,7 @@ TEST_F(FilterIdentityTest, TwoPinsCountingOnTheFilter) {
 }
 
 TEST_F(FilterIdentityTest, AggregatedFilterPassesIUnknownToTheOuterObject) {
-  Outer outer;
+  OuterUnknown outer(1);
   HRESULT hr = S_OK;
   TestInPlaceFilter* filter = TestInPlaceFilter::Create(&outer, &hr);
   outer.inner = filter->NonDelegatingUnknown();
@@ -114,11 +96,11 @@ TEST_F(FilterIdentityTest, AggregatedFilterPassesIUnknownToTheOuterObject) {
   IBaseFilter* base = nullptr;
   ASSERT_EQ(outer.QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&base)), S_OK);
   EXPECT_EQ(outer.references, 2);  // the reference went to the outer object
-  const int queriesBefore = outer.queries;
+  const std::size_t queriesBefore = outer.asked.size();
   IUnknown* identity = nullptr;
   ASSERT_EQ(base->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
   EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
-  EXPECT_EQ(outer.queries, queriesBefore + 1);
+  EXPECT_EQ(outer.asked.size(), queriesBefore + 1);
   EXPECT_EQ(outer.references, 3);
   identity->Release();
   base->AddRef();

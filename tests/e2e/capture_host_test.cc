@@ -3,6 +3,7 @@
 // test programme decodes cleanly; and every refusal says why and leaves no file claimed.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -79,8 +80,8 @@ TEST_P(HostEqualsFrontEnd, EveryFormOfTheInputGivesTheFrontEndsFile) {
   qf_test::ScratchDir dir;
   const std::string pcm =
       qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
-  const std::string wav = qf_test::WavFileBytes(
-      qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
+  const std::string wav =
+      qf_test::WavFileBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 30000));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("in.wav"), wav));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("in.raw"), pcm));
   ASSERT_TRUE(qf_test::WriteBytes(dir.File("size0.wav"), WithDataSize(wav, 0)));
@@ -192,8 +193,11 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
        {"-o", dir.File("out.mp2"), "--log", dir.path() + "/./out.mpa", dir.File("in.wav")},
        "",
        {"is the output file itself"}},
-      {"empty standard input", good, {"-o", dir.File("out.mp2"), "-"}, "", {"nothing was captured",
-       "standard input holds no audio", "a frame needs 1254 pairs"}},
+      {"empty standard input",
+       good,
+       {"-o", dir.File("out.mp2"), "-"},
+       "",
+       {"nothing was captured", "standard input holds no audio", "a frame needs 1254 pairs"}},
       {"input shorter than a frame",
        qf_test::WavFileBytes(std::vector<std::int16_t>(tone.begin(), tone.begin() + 2 * 1200)),
        {"-o", dir.File("out.mp2"), dir.File("in.wav")},
@@ -229,11 +233,12 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
       {"WAV stream of the wrong rate on standard input",
        good,
        {"-o", dir.File("out.mp2"), "-"},
-       qf_test::WavFileBytes(tone, [] {
-         qf_test::WavLayout l;
-         l.sampleRate = 44100;
-         return l;
-       }()),
+       qf_test::WavFileBytes(tone,
+                             [] {
+                               qf_test::WavLayout l;
+                               l.sampleRate = 44100;
+                               return l;
+                             }()),
        {"standard input: the input is 44100 Hz", "ffmpeg -i INPUT"}},
   };
   for (const auto& c : cases) {
@@ -255,6 +260,19 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
   }
 }
 
+// The host stops the graph before it stops the capture: no buffer can then be inside the
+// filter, and the filter finishes the file at once instead of waiting its 2 s for one. The bound
+// is far above the run's own time, so only that wait can exceed it.
+TEST(HostStop, FinishesTheFileWithoutTheRunningGraphsWait) {
+  qf_test::ScratchDir dir;
+  const auto began = std::chrono::steady_clock::now();
+  const ProcessResult r = RunHost({"-q", "-o", dir.File("quick.mp2")});
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(qf_test::ParseMpaStream(ReadFile(dir.File("quick.mpa"))).frames.size(), 765u);
+  EXPECT_LT(took, std::chrono::milliseconds(1900));
+}
+
 TEST(HostCommandLine, HelpVersionAndIgnoredBitRate) {
   qf_test::ScratchDir dir;
   ProcessResult r = RunHost({"-h"});
@@ -273,9 +291,8 @@ TEST(HostCommandLine, HelpVersionAndIgnoredBitRate) {
   EXPECT_NE(r.err.find("Usage: quillfen-capture"), std::string::npos);
 
   const std::string input = dir.File("in.wav");
-  ASSERT_TRUE(qf_test::WriteBytes(
-      input,
-      qf_test::WavFileBytes(qf_test::GenerateSignal(qf_test::SignalKind::kTone1k, 48000, 4800))));
+  ASSERT_TRUE(qf_test::WriteBytes(input, qf_test::WavFileBytes(qf_test::GenerateSignal(
+                                             qf_test::SignalKind::kTone1k, 48000, 4800))));
   r = RunHost({"-q", "--mode", "wav48", "--bitrate", "128", input});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.err, "quillfen-capture: warning: --bitrate is ignored in the WAV modes\n");

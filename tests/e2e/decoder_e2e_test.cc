@@ -294,9 +294,9 @@ TEST(DecoderOracleTest, BothDecodersComplainAboutADamagedStream) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BitRates, DecoderEndToEndTest, ::testing::Range(1, 15),
-                         [](const auto& info) {
-                           return "Index" + std::to_string(info.param) + "_" +
-                                  std::to_string(qf_test::Layer2Kbps(info.param)) + "kbps";
+                         [](const auto& caseInfo) {
+                           return "Index" + std::to_string(caseInfo.param) + "_" +
+                                  std::to_string(qf_test::Layer2Kbps(caseInfo.param)) + "kbps";
                          });
 
 }  // namespace

@@ -1,13 +1,17 @@
 // quillfen-capture run as a program: the inputs it accepts and refuses, its options, the path
 // it prints and the file it leaves. A 48 kHz WAV capture hands the input through unchanged,
 // so its data chunk must equal the input's samples byte for byte.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <future>
 #include <ostream>
 #include <string>
@@ -115,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"FormatAfterData", FormatLast(), 4800, false},
                       LayoutCase{"DataCutShort", CutShort(), 4800, true},
                       LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---- Inputs that are refused -----------------------------------------------------------------
 
@@ -159,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, CaptureCliRefusedTest,
                                            RefusedCase{"ExtensibleFloat",
                                                        With(48000, 2, 16, 0xFFFE, 3)},
                                            RefusedCase{"SixChannels", With(48000, 6, 16)}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 TEST_F(CaptureCliTest, FilesThatAreNotUsableWavAreRefused) {
   const std::string wav = qf_test::WavFileBytes(pcm_);
@@ -251,6 +255,14 @@ TEST_F(CaptureCliTest, PrintsThePathActuallyWrittenAndKeepsTheLog) {
   const std::string closing = "\n--- Close Log --- \n";
   ASSERT_GE(log.size(), closing.size());
   EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+
+  // A dot in a folder's name is no extension: the file keeps its name.
+  ASSERT_EQ(::mkdir(dir_.File("out.d").c_str(), 0755), 0);
+  r = Run({"-q", "-o", dir_.File("out.d/a"), input});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, dir_.File("out.d/a") + "\n");
+  EXPECT_TRUE(FileExists(dir_.File("out.d/a")));
+  EXPECT_FALSE(FileExists(dir_.File("out.mpa")));
 
   // A four-letter extension is kept as it is.
   r = Run({"-o", dir_.File("take.mpeg"), input});
@@ -346,8 +358,62 @@ TEST_F(CaptureCliTest, FailedReadOfStandardInputIsAnError) {
   // A directory as standard input: it opens, and every read of it fails.
   const ProcessResult r = Run({"-o", dir_.File("out.mp2"), "-"}, dir_.path());
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_NE(r.err.find("reading standard input failed"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("reading standard input failed: ") + std::strerror(EISDIR)),
+            std::string::npos)
+      << r.err;
   EXPECT_EQ(r.out, "");
+}
+
+// A live recording into a full disk ends at the first failed write, with the pipe still open
+// and feeding: it does not wait for the end of the input to say so.
+TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
+  // A WAV capture's open already writes its header, so /dev/full refuses it at the start; an
+  // MPEG stream meets the full disk at its first flush, in the middle of the capture.
+  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  int fds[2];
+  int errFds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::pipe(errFds), 0);
+  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addclose(&actions, errFds[0]);
+  const char* argv[] = {QF_CAPTURE_BINARY, "-q", "-o", "/dev/full", "-", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  ::close(errFds[1]);
+
+  // Two seconds of audio, more than any write buffer holds; the pipe then stays open.
+  const std::string bytes =
+      qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 96000));
+  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 1000 && done == 0; ++i) {
+    done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (done == 0) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+  }
+  ::close(fds[1]);
+  std::string err;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = ::read(errFds[0], chunk, sizeof chunk)) > 0) {
+    err.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(errFds[0]);
+  ASSERT_NE(done, 0) << "the capture went on after the failed write";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(err.find("writing '/dev/full' failed after 0:0"), std::string::npos) << err;
 }
 
 // A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
@@ -384,6 +450,11 @@ TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
   const qf_test::MpaStream stream = qf_test::ParseMpaStream(ReadFile(dir_.File("live.mpa")));
   EXPECT_EQ(stream.problem, "");
   EXPECT_EQ(stream.frames.size(), 3u);  // 4800 pairs -> 4410 samples
+  if (qf_test::ProgramAvailable("ffmpeg")) {
+    const qf_test::DecodeResult decoded = qf_test::DecodeWithFfmpeg(dir_.File("live.mpa"));
+    EXPECT_EQ(decoded.exitCode, 0);
+    EXPECT_EQ(decoded.complaints, "");
+  }
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
+#include "encoder/quantizer_kernels.h"
 #include "tests/encoder/encoder_test_support.h"
 
 namespace quillfen {
@@ -74,20 +77,20 @@ TEST(QuantizeSampleTest, CodesStayInsideTheQuantizerAndRiseWithTheSample) {
   }
 }
 
-// A stereo configuration over built-in table 0 (27 subbands).
-struct Table0 {
-  Table0() : table(std::make_unique<AllocationTable>()) {
+// A stereo configuration over a built-in table (table 0, 27 subbands, unless told).
+struct LoadedTable {
+  explicit LoadedTable(int number = 0) : table(std::make_unique<AllocationTable>()) {
     std::memset(table.get(), 0, sizeof *table);
     config.channelCount = 2;
     config.allocationTable = table.get();
-    config.subbandLimit = LoadAllocationTable(0, *table);
+    config.subbandLimit = LoadAllocationTable(number, *table);
   }
   std::unique_ptr<AllocationTable> table;
   FrameConfig config;
 };
 
 TEST(QuantizeSubbandsTest, NormalisesByTheScaleFactorOfEachPart) {
-  Table0 t;
+  LoadedTable t;
   SubbandSamples sbStore = {};
   SubbandSamples* const sb = &sbStore;
   std::memset(sb, 0, sizeof *sb);
@@ -125,7 +128,7 @@ TEST(QuantizeSubbandsTest, NormalisesByTheScaleFactorOfEachPart) {
 }
 
 TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
-  Table0 t;
+  LoadedTable t;
   SubbandSamples sbStore = {};
   SubbandSamples* const sb = &sbStore;
   std::memset(sb, 0, sizeof *sb);
@@ -150,8 +153,83 @@ TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
             "Not scaled properly 0 1 3 5\nNot scaled properly 0 1 4 5\n");
 }
 
+// Every build of the code loop that this processor runs makes, for each allocated sample, the
+// code QuantizeSample makes, leaves every other code as it was and reports a sample beyond
+// its scale factor, on each table, with one channel or two, and with samples well inside,
+// exactly at and beyond the scale factors.
+TEST(QuantizeSubbandsTest, EveryBuildOfTheCodeLoopMatchesQuantizeSample) {
+  const QuantizerBuildList list = AvailableQuantizerBuilds();
+  std::vector<std::string> names;
+  for (int b = 0; b < list.count; ++b) names.push_back(list.builds[b].name);
+  EXPECT_EQ(names.front(), "portable");
+#if defined(QUILLFEN_AVX_KERNELS)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
+    EXPECT_EQ(names.back(), "avx512");
+  }
+#endif
+  std::mt19937 random(21);
+  std::uniform_real_distribution<double> unit(-1.0, 1.0);
+  for (int trial = 0; trial < 60; ++trial) {
+    LoadedTable c(trial % 3);
+    c.config.channelCount = trial % 5 == 4 ? 1 : 2;
+    SubbandSamples sbStore = {};
+    SubbandSamples* const sb = &sbStore;
+    ScaleIndexArray index = {};
+    AllocationArray allocation = {};
+    const bool loud = trial % 4 == 3;  // some samples beyond their scale factor
+    for (int ch = 0; ch < 2; ++ch) {
+      for (int s = 0; s < kSubbands; ++s) {
+        const int top = (1 << c.table->entry[s][0].bits) - 1;
+        allocation[ch][s] =
+            top > 0 ? static_cast<std::int32_t>(random() % static_cast<unsigned>(top + 1)) : 0;
+        for (int p = 0; p < kParts; ++p) {
+          index[ch][p][s] = static_cast<std::uint32_t>(random() % 63);
+          const double scale = kScaleFactorTable[index[ch][p][s]];
+          for (int j = 0; j < kSamplesPerPart; ++j) {
+            const unsigned pick = static_cast<unsigned>(random() % 16);
+            double x = unit(random);
+            if (pick == 0) x = 1.0;
+            if (pick == 1) x = -1.0;
+            if (pick == 2) x = 0.0;
+            if (pick == 3 && loud) x = 1.0 + 40.0 * (unit(random) + 1.0);
+            if (pick == 4 && loud) x = -1.0 - 40.0 * (unit(random) + 1.0);
+            (*sb)[ch][p][j][s] = x * scale;
+          }
+        }
+      }
+    }
+    for (int b = 0; b < list.count; ++b) {
+      SampleCodeArray codeStore;
+      SampleCodeArray* const codes = &codeStore;
+      std::memset(codes, 0xA5, sizeof *codes);
+      const bool beyond = list.builds[b].codes(index, *sb, allocation, *codes, c.config);
+      bool expectBeyond = false;
+      for (int ch = 0; ch < 2; ++ch) {
+        for (int s = 0; s < kSubbands; ++s) {
+          const bool coded =
+              ch < c.config.channelCount && s < c.config.subbandLimit && allocation[ch][s] != 0;
+          for (int p = 0; p < kParts; ++p) {
+            for (int j = 0; j < kSamplesPerPart; ++j) {
+              std::uint32_t expected = 0xA5A5A5A5u;
+              if (coded) {
+                const double x = (*sb)[ch][p][j][s] / kScaleFactorTable[index[ch][p][s]];
+                expectBeyond |= std::fabs(x) > 1.0;
+                expected = QuantizeSample(x, c.table->entry[s][allocation[ch][s]]);
+              }
+              ASSERT_EQ((*codes)[ch][p][j][s], expected)
+                  << names[static_cast<std::size_t>(b)] << " trial " << trial << " " << ch << " "
+                  << p << " " << j << " " << s;
+            }
+          }
+        }
+      }
+      EXPECT_EQ(beyond, expectBeyond) << names[static_cast<std::size_t>(b)] << " " << trial;
+    }
+  }
+}
+
 TEST(WriteSamplesTest, GroupedCodewords) {
-  Table0 t;
+  LoadedTable t;
   struct Case {
     int subband;
     std::int32_t index;
@@ -181,7 +259,7 @@ TEST(WriteSamplesTest, GroupedCodewords) {
 }
 
 TEST(WriteSamplesTest, SampleSectionReadsBackInGranuleOrder) {
-  Table0 t;
+  LoadedTable t;
   std::mt19937 random(5);
   AllocationArray allocation = {};
   for (int c = 0; c < 2; ++c) {

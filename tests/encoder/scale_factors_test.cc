@@ -82,10 +82,15 @@ TEST(ScaleIndexTest, SubbandsFromTheLimitUpGetTheMarker) {
 }
 
 TEST(ScaleIndexTest, MatchesTheDirectScanAtEveryBoundary) {
-  std::vector<double> peaks = {0.0, 3.0, 1e-30};
+  std::vector<double> peaks = {0.0, 3.0, 1e-30, 1e-310, HUGE_VAL};
   for (int i = 0; i < 63; ++i) {
     const double f = kScaleFactorTable[i];
     peaks.insert(peaks.end(), {f, std::nextafter(f, 0.0), std::nextafter(f, 3.0), f * 0.9});
+  }
+  // Every binary exponent a peak can have here, at both ends of its range.
+  for (int e = -40; e <= 2; ++e) {
+    const double p = std::ldexp(1.0, e);
+    peaks.insert(peaks.end(), {p, std::nextafter(p, 0.0), std::nextafter(2 * p, 0.0)});
   }
   SubbandSamples sb = {};
   for (std::size_t n = 0; n < peaks.size(); n += kSubbands) {

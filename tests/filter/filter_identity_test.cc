@@ -7,6 +7,7 @@
 
 #include "dshow/object_count.h"
 #include "filter_test_support.h"
+#include "tests/support/outer_unknown.h"
 
 namespace quillfen {
 
@@ -78,30 +79,9 @@ TEST(FilterInterfaces, PinsAreInputAndOutput) {
   EXPECT_EQ(filter->GetPinCount(), 2);
 }
 
-// An aggregating object that records what the filter's interfaces pass to it.
-class Outer final : public IUnknown {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
-    asked.push_back(riid);
-    if (riid == IID_IUnknown) {
-      *ppv = this;
-      AddRef();
-      return S_OK;
-    }
-    // Everything else is the inner filter's.
-    return inner->QueryInterface(riid, ppv);
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++references); }
-  ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--references); }
-
-  IUnknown* inner = nullptr;  // the filter's non-delegating IUnknown, with its reference
-  long references = 0;
-  std::vector<IID> asked;
-};
-
 TEST(FilterAggregation, InterfacesPassTheirCallsToTheOuterObject) {
   const LONG objectsBefore = CModuleCounts::ObjectsActive();
-  Outer outer;
+  qf_test::OuterUnknown outer;
   HRESULT hr = S_OK;
   CUnknown* object = CMpaCaptureFilter::CreateInstance(&outer, &hr);
   ASSERT_EQ(hr, S_OK);

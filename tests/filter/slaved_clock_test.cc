@@ -368,8 +368,10 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
-  // The advise thread may be about to set the event: cancel the advise before the handle goes.
-  if (cookie != 0) filter->Unadvise(cookie);
+  // The advise thread sets the event; it may be closed only once that is done.
+  if (c.result == S_OK) {
+    EXPECT_TRUE(SignalledWithin(event, 10000));
+  }
   CloseHandle(event);
 
   object->NonDelegatingUnknown()->AddRef();

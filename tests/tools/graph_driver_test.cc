@@ -11,6 +11,7 @@
 
 #include "dshow/object_count.h"
 #include "dshow/trans_in_place_filter.h"
+#include "tools/graph/host_pcm_source.h"
 #include "tools/graph/pcm_source_filter.h"
 #include "tools/graph/recording_sink.h"
 
@@ -197,6 +198,58 @@ TEST_F(GraphDriverTest, LeavingTheGraphGivesBackTheSyncSource) {
   sink->Release();
 }
 
+// What a host does with the system's graph manager, through COM only: a driver made by
+// CreateCounted lives by its references and releases its filters with the last one.
+TEST_F(GraphDriverTest, AHostBuildsRunsAndReleasesItThroughItsComInterfaces) {
+  FixedClock clock(0);
+  HRESULT hr = S_OK;
+  HostPcmSource* source =
+      HostPcmSource::Create(PcmMediaType(PcmWaveFormat(48000, 2, 16)), 400, 2, &hr);
+  ASSERT_NE(source, nullptr);
+  RecordingSink* sink = RecordingSink::Create({}, &hr);
+  IGraphBuilder* graph = GraphDriver::CreateCounted();
+  ASSERT_NE(graph, nullptr);
+  IMediaControl* control = nullptr;
+  IMediaFilter* graphFilter = nullptr;
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&graphFilter)), S_OK);
+  ASSERT_EQ(graph->AddFilter(source, L"source"), S_OK);
+  ASSERT_EQ(graph->AddFilter(sink, L"sink"), S_OK);
+  ASSERT_EQ(graph->Connect(source->OutputPin(), sink->InputPin()), S_OK);
+  ASSERT_EQ(graphFilter->SetSyncSource(&clock), S_OK);
+  EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>("abcd"), 4, 0, 1), VFW_E_NOT_COMMITTED);
+
+  ASSERT_EQ(control->Run(), S_OK);
+  OAFilterState state = -1;
+  ASSERT_EQ(control->GetState(0, &state), S_OK);
+  EXPECT_EQ(state, State_Running);
+  const std::string data(400, 'x');
+  for (REFERENCE_TIME k = 0; k < 3; ++k) {
+    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()),
+                              400 - 4 * static_cast<long>(k), k * 100, k * 100 + 100),
+              S_OK);
+  }
+  EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 401, 0, 1), E_INVALIDARG);
+  ASSERT_EQ(source->EndOfStream(), S_OK);
+  ASSERT_TRUE(sink->WaitForEndOfStream(kWaitMs));
+  const std::vector<ReceivedSample> samples = sink->Samples();
+  ASSERT_EQ(samples.size(), 3u);
+  for (std::size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(samples[k].length, 400 - 4 * static_cast<long>(k));
+    EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(k) * 100);
+    EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(k) * 100 + 100);
+    EXPECT_EQ(samples[k].discontinuity, k == 0);
+  }
+  ASSERT_EQ(control->Stop(), S_OK);
+
+  source->Release();
+  sink->Release();
+  control->Release();
+  graphFilter->Release();
+  graph->Release();  // the last reference: the filters go with the graph
+  EXPECT_EQ(clock.references, 1);
+}
+
 TEST_F(GraphDriverTest, FilterEventsAreRecorded) {
   HRESULT hr = S_OK;
   RecordingSink* sink = RecordingSink::Create({}, &hr);
@@ -285,8 +338,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, SourceCuttingTest,
                              {"NoTimeStamps", 2000, 1000, false, true, {1000, 1000}},
                              {"NoRate", 2000, 1000, true, false, {1000, 1000}},
                          }),
-                         [](const ::testing::TestParamInfo<CuttingCase>& info) {
-                           return info.param.name;
+                         [](const ::testing::TestParamInfo<CuttingCase>& caseInfo) {
+                           return caseInfo.param.name;
                          });
 
 TEST(PcmMediaTypeTest, FormatBlockOfAnyLength) {

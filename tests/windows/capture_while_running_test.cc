@@ -49,7 +49,7 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
             S_OK);
   Sleep(1000);
   ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");

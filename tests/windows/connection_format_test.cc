@@ -46,7 +46,7 @@ TEST_P(ConnectionFormatTest, InputTakesWaveFormatExOfAtLeast18Bytes) {
   // The accepted type streams through to the renderer.
   ASSERT_EQ(chain.Graph().SetSyncSource(nullptr), S_OK);
   ASSERT_EQ(chain.Graph().Run(), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");
 }
 

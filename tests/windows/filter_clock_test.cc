@@ -37,15 +37,13 @@ TEST(FilterClockTest, GraphRunsOnTheFilterClockThroughAdvisesReleasedAtOnce) {
 
   ASSERT_EQ(chain.Graph().SetSyncSource(chain.Clock()), S_OK);
   ASSERT_EQ(chain.Graph().Run(), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);  // the stop of streaming closes the log
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");
-  // The log is a text stream: on Windows its line breaks reach the file as CR LF.
-  std::string text = ReadWholeFile(logPath);
-  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
-    text.erase(at, 1);
-  }
+  // The log is written as bytes: its line breaks are "\n" on Windows too.
+  const std::string text = ReadWholeFile(logPath);
+  EXPECT_EQ(text.find('\r'), std::string::npos);
   // The renderer waits on one advise per buffer it presents and cancels it afterwards. (The
   // advise thread's "<->" may come between "#AdviseTime:" and the rest of its line.)
   const std::size_t buffers = sent.data.size() / 9600;
@@ -62,6 +60,9 @@ TEST(FilterClockTest, FollowsTheVideoTimeDuringACaptureAndTheTimerOutsideIt) {
   ASSERT_EQ(chain.Built(), S_OK);
   ASSERT_EQ(chain.Graph().SetSyncSource(chain.Clock()), S_OK);
   ASSERT_EQ(chain.Graph().Run(), S_OK);
+  // The graph keeps running on the filter's clock, its stream through: from here on only this
+  // test reads the clock, so each answer below follows from the test's own steps.
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   IReferenceClock* clock = chain.Clock();
 
   // The block is two int64 in 100-ns units: the video time the host writes, then the one the
@@ -116,7 +117,6 @@ TEST(FilterClockTest, FollowsTheVideoTimeDuringACaptureAndTheTimerOutsideIt) {
   REFERENCE_TIME t4 = 0;
   EXPECT_EQ(clock->GetTime(&t4), S_OK);
   EXPECT_GE(t4 - t2, 10000000);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ TEST(ModuleLifetimeTest, CanUnloadOnlyOnceTheLastObjectAndLockAreGone) {
     ASSERT_EQ(chain.Built(), S_OK);
     ASSERT_EQ(chain.Graph().SetSyncSource(nullptr), S_OK);
     ASSERT_EQ(chain.Graph().Run(), S_OK);
-    ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+    ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
     EXPECT_EQ(Module().canUnloadNow(), S_FALSE);
   }
   EXPECT_EQ(Module().canUnloadNow(), S_OK);

@@ -50,7 +50,7 @@ TEST_P(PassThroughTest, EveryBufferReachesTheGrabberUnchanged) {
         S_OK);
   }
   ASSERT_EQ(chain.Graph().Run(), S_OK);
-  ASSERT_EQ(chain.Graph().WaitForCompletion(kCompletionMs), S_OK) << chain.Progress();
+  ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
   if (c.capture != Capture::kNone) {
     ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);

@@ -36,6 +36,12 @@ QuillfenChain::~QuillfenChain() {
   if (source_ != nullptr) source_->Release();
 }
 
+HRESULT QuillfenChain::WaitUntilStreamed() {
+  if (source_ == nullptr) return E_UNEXPECTED;
+  if (!source_->WaitUntilDone(kCompletionMs)) return E_ABORT;
+  return graph_.WaitForCompletion(kCompletionMs);
+}
+
 std::string QuillfenChain::Progress() const {
   std::ostringstream text;
   const std::vector<HRESULT> results =

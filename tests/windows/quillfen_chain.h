@@ -36,6 +36,12 @@ class QuillfenChain {
   IReferenceClock* Clock() const { return clock_.Get(); }
   const GrabbedBuffers& Grabbed() const { return grabbed_; }
 
+  // Waits (up to kCompletionMs) until the source has delivered its last buffer and its end of
+  // stream, and the graph reports completion. S_OK, or what failed. The source is waited for
+  // first because the graph's completion alone does not tell: after a stop and a new run,
+  // Wine's WaitForCompletion answers S_OK at once, from the earlier run.
+  HRESULT WaitUntilStreamed();
+
   // What the source delivered and with what answers, and how many buffers the grabber saw: for
   // the message of a graph that did not complete.
   std::string Progress() const;

@@ -95,8 +95,8 @@ long AudioModeOf(OutputMode mode) {
 
 std::string RequestedOutputPath(const CaptureOptions& options) {
   if (!options.output.empty()) return options.output;
-  if (options.input.empty()) return std::string(kTestProgrammeName) + ModeSuffix(options.mode) +
-                                    ".mp2";
+  if (options.input.empty())
+    return std::string(kTestProgrammeName) + ModeSuffix(options.mode) + ".mp2";
   if (options.input == "-") return std::string("capture") + ModeSuffix(options.mode) + ".mp2";
   std::string stem = options.input;
   const std::size_t slash = stem.find_last_of("/\\");

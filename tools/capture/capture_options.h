@@ -33,7 +33,7 @@ struct CaptureOptions {
   int bitrateKbps = 224;
   int bitrateIndex = 11;  // the Layer II index of bitrateKbps, 1 to 14
   bool bitrateGiven = false;
-  int bufferMs = 20;      // the length of each buffer handed to the intake
+  int bufferMs = 20;       // the length of each buffer handed to the intake
   std::string logPath;     // empty: no log
   std::string modulePath;  // empty: the default search
   bool quiet = false;

@@ -159,8 +159,8 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     return outcome;
   }
   const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
-  HostPcmSource* pcm = HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes),
-                                             4, &hr);
+  HostPcmSource* pcm =
+      HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes), 4, &hr);
   if (pcm == nullptr) {
     outcome.setupError = "cannot create the PCM source (" + Hex(hr) + ")";
     return outcome;
@@ -252,8 +252,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   if (outcome.deliveryFailure == S_OK && !first) pcm->EndOfStream();
   control->Stop();
   if (outcome.started) channel->Notify(kCommandStartStop, 0, 0);
-  outcome.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   outcome.firstStartTime = startTime;
   return outcome;
 }

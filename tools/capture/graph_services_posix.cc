@@ -65,8 +65,8 @@ HRESULT GraphServices::CreateCaptureFilter(const std::string& modulePath, IBaseF
       continue;
     }
     IClassFactory* factory = nullptr;
-    HRESULT hr = getClassObject(CLSID_QuillfenFilter, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory));
+    HRESULT hr =
+        getClassObject(CLSID_QuillfenFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (SUCCEEDED(hr) && factory != nullptr) {
       hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
       factory->Release();

@@ -77,8 +77,8 @@ HRESULT GraphServices::CreateCaptureFilter(const std::string& modulePath, IBaseF
   for (const std::string& candidate : ModuleCandidates(modulePath, ModuleFileName())) {
     const HMODULE module = LoadLibraryA(candidate.c_str());
     if (module == nullptr) {
-      tried += "\n  " + candidate + ": cannot be loaded (error " +
-               std::to_string(GetLastError()) + ")";
+      tried +=
+          "\n  " + candidate + ": cannot be loaded (error " + std::to_string(GetLastError()) + ")";
       continue;
     }
     auto getClassObject = Export<GetClassObjectFunction>(module, "DllGetClassObject");
@@ -88,8 +88,8 @@ HRESULT GraphServices::CreateCaptureFilter(const std::string& modulePath, IBaseF
       continue;
     }
     IClassFactory* factory = nullptr;
-    HRESULT hr = getClassObject(CLSID_QuillfenFilter, IID_IClassFactory,
-                                reinterpret_cast<void**>(&factory));
+    HRESULT hr =
+        getClassObject(CLSID_QuillfenFilter, IID_IClassFactory, reinterpret_cast<void**>(&factory));
     if (SUCCEEDED(hr) && factory != nullptr) {
       hr = factory->CreateInstance(nullptr, IID_IBaseFilter, reinterpret_cast<void**>(filter));
       factory->Release();

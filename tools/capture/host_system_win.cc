@@ -37,8 +37,8 @@ std::string LastComponent(const std::string& path) {
 // be opened for its attributes.
 bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE file =
-      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+      CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const BOOL ok = GetFileInformationByHandle(file, &info);
   CloseHandle(file);

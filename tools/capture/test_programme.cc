@@ -87,8 +87,7 @@ void TestProgrammeReader::NextPair(std::int16_t& left, std::int16_t& right) {
   } else if (n < 14 * kSecond) {
     // silence
   } else if (n < 18 * kSecond) {
-    const double chord =
-        PhaseSine(phase_[0]) + PhaseSine(phase_[1]) + PhaseSine(phase_[2]);
+    const double chord = PhaseSine(phase_[0]) + PhaseSine(phase_[1]) + PhaseSine(phase_[2]);
     phase_[0] += PhaseStep(262);
     phase_[1] += PhaseStep(330);
     phase_[2] += PhaseStep(392);

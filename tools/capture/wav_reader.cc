@@ -164,8 +164,9 @@ bool WavReader::OpenStream(std::FILE* file, const std::uint8_t* prefix, std::siz
     const std::uint32_t size = Le32(head + 4);
     if (std::memcmp(head, "data", 4) == 0) {
       if (!haveFormat) {
-        error = "the WAV stream's data chunk comes before its format chunk (a stream cannot "
-                "be read back; save it to a file first)";
+        error =
+            "the WAV stream's data chunk comes before its format chunk (a stream cannot "
+            "be read back; save it to a file first)";
         return false;
       }
       if (format_.blockAlign == 0) {

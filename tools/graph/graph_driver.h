@@ -70,19 +70,19 @@ class GraphDriver final : public IGraphBuilder,
 
   // IGraphBuilder. Connect: ConnectDirect(ppinOut, ppinIn, null).
   HRESULT STDMETHODCALLTYPE Connect(IPin* ppinOut, IPin* ppinIn) override;
-  HRESULT STDMETHODCALLTYPE Render(IPin* ppinOut) override;                             // E_NOTIMPL
-  HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;        // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE Render(IPin* ppinOut) override;                       // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE RenderFile(LPCWSTR file, LPCWSTR playList) override;  // E_NOTIMPL
   HRESULT STDMETHODCALLTYPE AddSourceFilter(LPCWSTR fileName, LPCWSTR filterName,
-                                            IBaseFilter** ppFilter) override;           // E_NOTIMPL
-  HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR hFile) override;                       // S_OK
-  HRESULT STDMETHODCALLTYPE Abort() override;                                           // S_OK
-  HRESULT STDMETHODCALLTYPE ShouldOperationContinue() override;                         // S_OK
+                                            IBaseFilter** ppFilter) override;  // E_NOTIMPL
+  HRESULT STDMETHODCALLTYPE SetLogFile(DWORD_PTR hFile) override;              // S_OK
+  HRESULT STDMETHODCALLTYPE Abort() override;                                  // S_OK
+  HRESULT STDMETHODCALLTYPE ShouldOperationContinue() override;                // S_OK
 
   // IDispatch (of IMediaControl): E_NOTIMPL.
   HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT* pctinfo) override;
   HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
-  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames,
-                                          LCID lcid, DISPID* rgDispId) override;
+  HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                          DISPID* rgDispId) override;
   HRESULT STDMETHODCALLTYPE Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
                                    DISPPARAMS* pDispParams, VARIANT* pVarResult,
                                    EXCEPINFO* pExcepInfo, UINT* puArgErr) override;

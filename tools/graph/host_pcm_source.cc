@@ -41,8 +41,8 @@ class HostPcmSource::Pin final : public CBaseOutputPin {
   HostPcmSource* const source_;
 };
 
-HostPcmSource* HostPcmSource::Create(const CMediaType& type, long maxBufferBytes,
-                                     long bufferCount, HRESULT* phr) {
+HostPcmSource* HostPcmSource::Create(const CMediaType& type, long maxBufferBytes, long bufferCount,
+                                     HRESULT* phr) {
   HRESULT hr = maxBufferBytes >= 1 && bufferCount >= 1 ? S_OK : E_INVALIDARG;
   HostPcmSource* source = nullptr;
   if (SUCCEEDED(hr)) {
