@@ -68,6 +68,9 @@ int WavCaptureFile::OpenWavCapture(char* path, std::uint32_t sampleRate) {
     return -1;
   }
   wavDataBytes_ = 0;
+  bytesPerSecond_ = sampleRate * 4;
+  headerDataBytes_ = 0;
+  headerTrue_ = false;
   writeFailureLogged_ = false;
   writeFailed_ = false;
   sizeLimitReached_ = false;
@@ -84,19 +87,43 @@ void WavCaptureFile::Append(const void* bytes, std::uint32_t count) {
   const std::size_t written = std::fwrite(bytes, 1, count, file_.get());
   if (written == count) {
     wavDataBytes_ += count;
-    return;
+  } else {
+    NoteWriteFailure();
+    // Keep only the whole pairs that reached the file and write on from their end (at most
+    // three bytes back from where the failed write left the file).
+    const std::uint32_t kept = static_cast<std::uint32_t>(written) & ~3u;
+    wavDataBytes_ += kept;
+    std::clearerr(file_.get());
+    if (written != kept) std::fseek(file_.get(), -static_cast<long>(written - kept), SEEK_CUR);
   }
+  // The sizes follow the samples onto the disk, never ahead of them.
+  if (wavDataBytes_ != headerDataBytes_ &&
+      (!headerTrue_ || wavDataBytes_ - headerDataBytes_ >= bytesPerSecond_)) {
+    if (WriteSizes()) {
+      headerDataBytes_ = wavDataBytes_;
+      headerTrue_ = true;
+    } else {
+      NoteWriteFailure();
+      std::clearerr(file_.get());
+    }
+  }
+}
+
+bool WavCaptureFile::WriteSizes() {
+  // fpos_t, not a long offset: the data may pass 2 GiB where long has 32 bits.
+  std::fpos_t end;
+  if (std::fgetpos(file_.get(), &end) != 0) return false;
+  const bool written = WriteLe32At(file_.get(), kRiffSizeOffset, wavDataBytes_ + 36) &&
+                       WriteLe32At(file_.get(), kDataSizeOffset, wavDataBytes_);
+  return std::fsetpos(file_.get(), &end) == 0 && written;
+}
+
+void WavCaptureFile::NoteWriteFailure() {
   writeFailed_ = true;
   if (!writeFailureLogged_) {
     log_.Write("Could not write output wav file \n");
     writeFailureLogged_ = true;
   }
-  // Keep only the whole pairs that reached the file and write on from their end (at most three
-  // bytes back from where the failed write left the file).
-  const std::uint32_t kept = static_cast<std::uint32_t>(written) & ~3u;
-  wavDataBytes_ += kept;
-  std::clearerr(file_.get());
-  if (written != kept) std::fseek(file_.get(), -static_cast<long>(written - kept), SEEK_CUR);
 }
 
 void WavCaptureFile::FinishWavCapture() {

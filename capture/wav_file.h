@@ -4,6 +4,14 @@
 // 2 channels, sample rate, byte rate, block align 4, 16 bits, "data", data size, then the
 // samples as interleaved left/right pairs. No other chunk. At the open the two size fields hold
 // the placeholders 0x00FFFFFF and 0x00FFFFF7; the finish writes data + 36 and data.
+//
+// A capture may be cut off (the host killed, the machine down) before its finish. So that the
+// file is still a valid WAV then, the samples reach the file as they are appended, and the
+// header's sizes are made true on disk after the first append and again whenever another
+// second of audio has been appended: a file cut off at any moment has a header that describes
+// all of its samples up to its last second (the bytes after that are whole pairs past the data
+// chunk's declared end). The finish writes the same sizes as before, so a finished file is the
+// same whether or not these updates happened.
 #ifndef QUILLFEN_CAPTURE_WAV_FILE_H_
 #define QUILLFEN_CAPTURE_WAV_FILE_H_
 
@@ -40,6 +48,8 @@ class WavCaptureFile {
   // whole pair, so later appends stay aligned. The first failed write of a capture is logged.
   // An append that would take the data past what the 32-bit size fields can describe is not
   // written, and neither is anything after it (logged once): the file stays a valid WAV.
+  // After the first append, and after each further second of audio (the open's sample rate),
+  // the header's two sizes are rewritten to what the file holds.
   void Append(const void* bytes, std::uint32_t count);
 
   // Writes the real sizes into the header and closes the file. Nothing when none is open.
@@ -55,10 +65,18 @@ class WavCaptureFile {
   bool sizeLimitReached() const { return sizeLimitReached_; }
 
  private:
+  // Writes wavDataBytes into the header's two sizes and returns the file position to the end
+  // of the data. False when a seek or a write fails.
+  bool WriteSizes();
+  void NoteWriteFailure();
+
   DiagnosticLog& log_;
   OwnedFile file_;
   const std::uint32_t maxDataBytes_;
   std::uint32_t wavDataBytes_ = 0;
+  std::uint32_t bytesPerSecond_ = 0;   // of the open file's rate
+  std::uint32_t headerDataBytes_ = 0;  // the data size the header on disk holds
+  bool headerTrue_ = false;            // false while the header holds the placeholders
   bool writeFailureLogged_ = false;
   bool writeFailed_ = false;
   bool sizeLimitReached_ = false;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace quillfen {
 
@@ -15,6 +17,16 @@ namespace {
 void CountBits(BitstreamWriter& writer, std::int32_t count) {
   writer.totalBits = static_cast<std::int32_t>(static_cast<std::uint32_t>(writer.totalBits) +
                                                static_cast<std::uint32_t>(count));
+}
+
+// Hands `count` bytes to the file, in order, unless a write has failed before.
+void WriteToFile(BitstreamWriter& writer, const std::uint8_t* bytes, std::size_t count) {
+  if (writer.file == nullptr || writer.writeFailed || count == 0) return;
+  if (std::fwrite(bytes, 1, count, writer.file) == count) {
+    writer.fileBytes += count;
+  } else {
+    writer.writeFailed = true;
+  }
 }
 
 // The current byte is complete: move to the next one, flushing when the buffer is full.
@@ -35,6 +47,8 @@ bool InitBitBuffer(BitstreamWriter& writer, std::int32_t size, NamedBufferAlloca
   writer.bitIndex = 8;
   writer.totalBits = 0;
   writer.writeFailed = false;
+  writer.fileBytes = 0;
+  writer.frameBytes = 0;
   return true;
 }
 
@@ -71,14 +85,29 @@ void FlushBitBuffer(BitstreamWriter& writer, std::int32_t keep) {
   // The file takes the bytes from the highest index down; reversing them in place lets one
   // write call hand them over in that order. They are not needed afterwards.
   std::reverse(data + keep, data + size);
-  if (writer.file != nullptr) {
-    const auto count = static_cast<std::size_t>(size - keep);
-    if (std::fwrite(data + keep, 1, count, writer.file) != count) writer.writeFailed = true;
-  }
+  WriteToFile(writer, data + keep, static_cast<std::size_t>(size - keep));
   // The kept bytes keep their order: the one at keep - 1 becomes the top byte.
   std::memmove(data + size - keep, data, static_cast<std::size_t>(keep));
   writer.bitIndex = 8;
   writer.byteIndex = size - keep - 1;
+}
+
+void EndFrame(BitstreamWriter& writer) {
+  std::uint8_t* const data = writer.data;
+  const std::int32_t top = writer.bufferSize - 1;
+  const std::int32_t complete = top - writer.byteIndex;
+  if (complete > 0) {
+    std::reverse(data + writer.byteIndex + 1, data + top + 1);
+    WriteToFile(writer, data + writer.byteIndex + 1, static_cast<std::size_t>(complete));
+    data[top] = data[writer.byteIndex];
+    writer.byteIndex = top;
+  }
+  if (writer.file == nullptr || writer.writeFailed) return;
+  if (std::fflush(writer.file) == 0) {
+    writer.frameBytes = writer.fileBytes;
+  } else {
+    writer.writeFailed = true;
+  }
 }
 
 void FinishBitstream(BitstreamWriter& writer) {
@@ -91,6 +120,11 @@ void FinishBitstream(BitstreamWriter& writer) {
   if (writer.file != nullptr) {
     if (std::fclose(writer.file) != 0) writer.writeFailed = true;
     writer.file = nullptr;
+    if (writer.writeFailed && !writer.path.empty()) {
+      // A failed write may have left part of a frame behind the last whole one.
+      std::error_code ignored;
+      std::filesystem::resize_file(writer.path, writer.frameBytes, ignored);
+    }
   }
 }
 

@@ -6,6 +6,12 @@
 // the buffer, where they wait for the next flush. The file thus receives every byte in the
 // order in which it was filled.
 //
+// Frames reach the file whole. The encoder calls EndFrame after each frame (frames end on a byte
+// boundary): the frame's bytes are handed to the file and flushed to the system at once, so a
+// file cut off at any moment (the process killed) holds whole frames only. When a write fails
+// (the disk full), nothing more is written, and the finish cuts the file back to the end of the
+// last frame that reached it whole.
+//
 // Invariants between writes: 1 <= bitIndex <= 8 and 0 <= byteIndex < bufferSize; the bytes
 // above byteIndex are complete; the byte at byteIndex holds the bits written into it so far
 // and zeros below them.
@@ -14,6 +20,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "common/named_buffer.h"
 
@@ -34,6 +41,10 @@ struct BitstreamWriter {
   std::int32_t byteIndex = 0;  // the byte being filled; starts at bufferSize - 1
   std::int32_t bitIndex = 8;   // free bit positions left in that byte, 8 down to 1
   bool writeFailed = false;    // a write or the close of the file has failed since the open
+  // The file's name, when the finish may cut it back after a failed write; empty: never cut.
+  std::string path;
+  std::uint64_t fileBytes = 0;   // bytes handed to the file without a failure
+  std::uint64_t frameBytes = 0;  // of those, the bytes of whole frames (up to the last EndFrame)
 };
 
 // Obtains a zero-filled block of `size` bytes named "buffer" through `allocate`, stores it in
@@ -56,13 +67,21 @@ void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count)
 // A failed write sets writeFailed; the writer carries on.
 void FlushBitBuffer(BitstreamWriter& writer, std::int32_t keep);
 
+// The frame that the last bits completed ends here, on a byte boundary (bitIndex is 8): every
+// complete byte still in the buffer goes to the file and the file is flushed, so that the file
+// holds whole frames; the byte being filled moves to the top of the buffer. Once a write has
+// failed nothing goes to the file any more.
+void EndFrame(BitstreamWriter& writer);
+
 // Bits written since the open.
 inline std::int32_t BitsWritten(const BitstreamWriter& writer) { return writer.totalBits; }
 
 // Ends the stream: writes every complete byte still in the buffer, and the byte being filled
 // only when it holds bits (the stream then ends with its last whole frame), then closes the
-// file (a failed close sets writeFailed). Nothing happens to the file when none is open. The
-// buffer stays obtained; ReleaseBitBuffer gives it back.
+// file (a failed close sets writeFailed). After a failure, when `path` is set, the file is cut
+// back to frameBytes, so that it ends with the last frame that reached it whole. Nothing
+// happens to the file when none is open. The buffer stays obtained; ReleaseBitBuffer gives it
+// back.
 void FinishBitstream(BitstreamWriter& writer);
 
 // Releases the "buffer" block.

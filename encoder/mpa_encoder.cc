@@ -115,6 +115,7 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
     ReleaseWorkingBuffers();
     return -1;
   }
+  st.writer.path = path;
   st.writeFailureLogged = false;
   st.notScaledFrames = 0;
 
@@ -184,6 +185,7 @@ std::int32_t MpaEncoder::EncodeFrame(
   }
   WriteSamples(*st.subband, st.allocation, st.config, st.writer);
   for (std::int32_t n = 0; n < st.availableBits; ++n) WriteBit(st.writer, 0);
+  EndFrame(st.writer);
 
   NoteWriteFailure();
   return BitsWritten(st.writer);

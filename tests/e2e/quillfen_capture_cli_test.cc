@@ -345,11 +345,11 @@ TEST_F(CaptureCliTest, RawStandardInputInAnyBufferLengthGivesTheSameStream) {
   EXPECT_EQ(ReadFile(dir_.File("raw7.mpa")), reference);
 }
 
-TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItWithAWarning) {
+TEST_F(CaptureCliTest, RawInputEndingInAPartialPairDropsItAndFails) {
   const std::string raw = dir_.File("in.raw");
   ASSERT_TRUE(qf_test::WriteBytes(raw, qf_test::PcmBytes(pcm_) + "\x01\x02\x03"));
   const ProcessResult r = Run({"--mode", "wav48", "-o", dir_.File("out.wav"), "-"}, raw);
-  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.exitCode, 1) << r.err;
   EXPECT_NE(r.err.find("incomplete pair (3 bytes)"), std::string::npos) << r.err;
   EXPECT_EQ(ReadFile(dir_.File("out.wav")).substr(44), qf_test::PcmBytes(pcm_));
 }

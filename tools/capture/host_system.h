@@ -32,8 +32,9 @@ bool IsTerminal(std::FILE* stream);
 // Switches standard input to binary reads (nothing to do where text and binary are the same).
 void UseBinaryStandardInput();
 
-// From now on, an interrupt from the terminal (Ctrl-C) or a request to terminate sets
-// `*flag` to 1 instead of ending the process. Call before any other thread exists: the
+// From now on, an interrupt from the terminal (Ctrl-C), its hang-up (the terminal closed) or a
+// request to terminate sets `*flag` to 1 instead of ending the process. Call before any other
+// thread exists: the
 // threads made after it do not take these signals, and neither does the calling thread until
 // it calls AcceptInterrupts, so that the interrupt reaches the thread that reads the input
 // and breaks off a read that waits (where the system allows it).

@@ -21,6 +21,15 @@ void OnInterrupt(int) {
   if (g_interruptFlag != nullptr) *g_interruptFlag = 1;
 }
 
+constexpr int kInterruptSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t InterruptSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signal : kInterruptSignals) sigaddset(&signals, signal);
+  return signals;
+}
+
 std::string ParentOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -87,14 +96,11 @@ void CatchInterrupts(volatile std::sig_atomic_t* flag) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a waiting read returns, and the capture ends there
-  ::sigaction(SIGINT, &action, nullptr);
-  ::sigaction(SIGTERM, &action, nullptr);
+  // SIGHUP (the terminal closed) ends a capture as an interrupt does: the file is finished.
+  for (int signal : kInterruptSignals) ::sigaction(signal, &action, nullptr);
   // Threads inherit the mask of their creator: block the signals for the threads made from
   // now on, then take them back on this one.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  const sigset_t signals = InterruptSignals();
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
@@ -107,10 +113,7 @@ void BlockInterrupts() {
 }
 
 void AcceptInterrupts() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  const sigset_t signals = InterruptSignals();
   ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 

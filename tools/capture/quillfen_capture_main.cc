@@ -6,7 +6,8 @@
 // progress (on a terminal), a one-line summary, warnings and errors.
 //
 // Exit status: 0 when the file was written, 1 when the input, the output or the filter cannot
-// be used or nothing was captured, 2 for a bad command line.
+// be used, the input ends inside a sample pair (the file then holds the pairs before it) or
+// nothing was captured, 2 for a bad command line.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -368,10 +369,13 @@ int RunCaptureHost(int argc, char** argv) {
     std::fprintf(stderr, "%s: interrupted: the capture ends after %s of input\n", kProgram,
                  Seconds(outcome.pairs).c_str());
   }
+  // An input cut inside a pair is damaged (a copy or a pipe broken off): the capture of what
+  // came before stands, but the run is not a success.
   const std::size_t dropped = raw != nullptr ? raw->droppedBytes() : wav.droppedBytes();
   if (dropped != 0) {
-    Warn("the input ends in an incomplete pair (" + std::to_string(dropped) +
-         " bytes), which was dropped");
+    return Fail(inputName + ": the input ends in an incomplete pair (" + std::to_string(dropped) +
+                " bytes), which was dropped; '" + written + "' holds the " +
+                Seconds(outcome.pairs) + " before it");
   }
   if (wavInput && wav.endedEarly()) {
     Warn(inputName + ": the data ended before the size its header gives; captured what came");

@@ -1,0 +1,145 @@
+// The capture front end on a disk that fills mid-capture: each capture runs in a child process
+// whose files may not grow past a limit (RLIMIT_FSIZE, SIGXFSZ ignored: every write past it
+// fails as on a full disk, at an exact byte). The file must stay valid as far as it got: an
+// MPEG capture ends with its last whole frame, equal to the same frames of a capture that had
+// room, a WAV capture with its last whole pair and a header that says so; the failure is
+// logged once and reported.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+
+#include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
+#include "tests/stress/host_process.h"
+#include "tests/support/mpa_stream.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/signal_generators.h"
+#include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
+
+namespace quillfen {
+
+namespace stress_test {
+
+namespace {
+
+using qf_test::ReadFile;
+
+// Exit codes of the child.
+constexpr int kWroteAll = 10;
+constexpr int kWriteFailed = 11;
+constexpr int kNotStarted = 12;
+
+// Captures 5 s of two tones in `mode` into `path` in a child process whose files may hold at
+// most `fileSizeLimit` bytes (0: no limit), with its log at `logPath`. Returns the child's
+// exit code.
+int CaptureInChild(LONG mode, const std::string& path, const std::string& logPath,
+                   rlim_t fileSizeLimit) {
+  const std::string pcm =
+      qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kTwoTones, 48000, 240000));
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (fileSizeLimit > 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    DiagnosticLog log;
+    std::FILE* stream = std::fopen(logPath.c_str(), "w");
+    if (stream != nullptr) log.Attach(stream);
+    StandaloneCaptureClock clock;
+    int code;
+    {
+      CaptureFrontEnd frontEnd(log, clock, [](DWORD) {});
+      frontEnd.SetAudioMode(mode);
+      std::vector<char> buffer = qf_test::PathBuffer(path);
+      frontEnd.StartOrStop(buffer.data(), nullptr);
+      if (frontEnd.captureFlag() != 1) ::_exit(kNotStarted);
+      constexpr std::size_t kBuffer = 3840;
+      for (std::size_t at = 0; at < pcm.size(); at += kBuffer) {
+        MediaBufferView view;
+        view.hasTimes = true;
+        view.start = static_cast<REFERENCE_TIME>(at) * 625 / 12;
+        view.end = view.start + 200000;
+        view.data = reinterpret_cast<const BYTE*>(pcm.data() + at);
+        view.length = static_cast<LONG>(kBuffer);
+        view.format = kCapturedPcmFormat;
+        frontEnd.Transform(view);
+      }
+      frontEnd.StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
+      code = frontEnd.lastCaptureWriteFailed() ? kWriteFailed : kWroteAll;
+    }
+    log.Close();
+    ::_exit(code);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+struct FullDiskCase {
+  const char* name;
+  LONG mode;
+  const char* file;    // the name written for "take.mp2"
+  std::uint32_t rate;  // 0 for MPEG
+  const char* message;
+  rlim_t limit;
+};
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.name; }
+
+// Limits that fall inside a frame and inside a pair.
+constexpr FullDiskCase kFullDiskCases[] = {
+    {"Mpeg", 0, "take.mpa", 0, "Could not write output mp2 file \n", 65536},
+    {"MpegFirstFrame", 0, "take.mpa", 0, "Could not write output mp2 file \n", 500},
+    {"Wav48", 1, "take.wav", 48000, "Could not write output wav file \n", 65537},
+    {"Wav44", 2, "take.wav", 44100, "Could not write output wav file \n", 65538},
+    {"WavFirstBuffer", 1, "take.wav", 48000, "Could not write output wav file \n", 1046},
+};
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {
+ protected:
+  qf_test::ScratchDir dir_;
+};
+
+TEST_P(FullDisk, CaptureEndsWithItsLastWholeFrameOrPair) {
+  const FullDiskCase& c = GetParam();
+  const std::string wholeFile = std::string("whole") + (c.rate == 0 ? ".mpa" : ".wav");
+  ASSERT_EQ(CaptureInChild(c.mode, dir_.File("whole.mp2"), dir_.File("whole.log"), 0), kWroteAll);
+  const std::string whole = ReadFile(dir_.File(wholeFile));
+  ASSERT_GT(whole.size(), c.limit);
+
+  ASSERT_EQ(CaptureInChild(c.mode, dir_.File("take.mp2"), dir_.File("take.log"), c.limit),
+            kWriteFailed);
+  const std::string file = ReadFile(dir_.File(c.file));
+  EXPECT_LE(file.size(), c.limit);
+  const std::string log = ReadFile(dir_.File("take.log"));
+  EXPECT_EQ(log.find(c.message), log.rfind(c.message)) << "logged once";
+  EXPECT_NE(log.find(c.message), std::string::npos) << log;
+  if (c.rate == 0) {
+    EXPECT_EQ(qf_test::ParseMpaStream(file).problem, "");
+    EXPECT_EQ(whole.compare(0, file.size(), file), 0) << "the frames differ from the capture";
+    // Not more than one frame (at most 732 bytes at 224 kbit/s) short of the limit.
+    EXPECT_GT(file.size() + 732, c.limit);
+    return;
+  }
+  std::uint32_t declared = 0;
+  std::size_t onDisk = 0;
+  EXPECT_EQ(WavProblems(file, c.rate, whole.substr(44), &declared, &onDisk), "");
+  EXPECT_LE(onDisk - declared, 3u) << "whole pairs up to the limit are declared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FullDisk, ::testing::ValuesIn(kFullDiskCases),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace
+
+}  // namespace stress_test
+
+}  // namespace quillfen
