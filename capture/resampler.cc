@@ -13,16 +13,22 @@ std::int16_t ReadSample(const std::uint8_t* bytes) {
                                    static_cast<std::uint16_t>(bytes[1]) << 8);
 }
 
-}  // namespace
-
-void ResetResampler(ResamplerState& state) { state = ResamplerState{}; }
-
-std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
+// InterpolateSample's arithmetic, kept here so that the conversion loop inlines it: in the
+// position-independent module a call to the exported function could not be.
+inline std::int16_t Interpolate(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
   // The difference spans 17 bits and the product up to 33; the shift of a negative product is
   // arithmetic, i.e. the division rounds toward negative infinity.
   const std::int64_t difference = static_cast<std::int64_t>(later) - earlier;
   const std::int64_t step = (difference * static_cast<std::int64_t>(weight)) >> 16;
   return static_cast<std::int16_t>(earlier + step);
+}
+
+}  // namespace
+
+void ResetResampler(ResamplerState& state) { state = ResamplerState{}; }
+
+std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
+  return Interpolate(earlier, later, weight);
 }
 
 void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t pairCount,
@@ -41,8 +47,8 @@ void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t
       earlierRight = state.lastInputPair[1];
     }
     const std::uint32_t weight = phase >> 14;  // 0 to 65536
-    AppendToFrame(frames, InterpolateSample(earlierLeft, ReadSample(later), weight),
-                  InterpolateSample(earlierRight, ReadSample(later + 2), weight), sink);
+    AppendToFrame(frames, Interpolate(earlierLeft, ReadSample(later), weight),
+                  Interpolate(earlierRight, ReadSample(later + 2), weight), sink);
     // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.
     phase += kResampleStep;
     while (phase > kPhaseOne) {
