@@ -29,6 +29,12 @@ static_assert(kSubbandStride * (kSubbands - 1) + kSubbandLines == kPsyLines,
 typedef double Pair __attribute__((vector_size(16)));
 typedef long long PairMask __attribute__((vector_size(16)));  // all ones or all zeros per lane
 
+inline Pair LoadPair(const double* p) {
+  Pair v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
 // The correctly rounded square root of each element, as std::sqrt gives it.
 Pair SqrtPair(Pair v) {
 #if defined(__SSE2__)
@@ -109,18 +115,24 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
 // and a running sum that starts at +0 and only grows is unchanged by adding +0: the sums are
 // those that skip every zero weight, bit for bit.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
+  static_assert(kSpreadRowGroup == 4, "a group of rows is two pairs");
   for (int g = 0; g < kSpreadRowGroups; ++g) {
-    double e[kSpreadRowGroup] = {};
-    double ec[kSpreadRowGroup] = {};
+    // Rows g4 + 0, 1 in the first pair, rows g4 + 2, 3 in the second: each lane one row's sum.
+    Pair e01 = {0.0, 0.0}, e23 = {0.0, 0.0};
+    Pair ec01 = {0.0, 0.0}, ec23 = {0.0, 0.0};
     for (int j = t.groupBegin[g]; j < t.groupEnd[g]; ++j) {
       const double* col = t.sByColumn[j] + g * kSpreadRowGroup;
-      const double ge = w.grouped_e[j];
-      const double gc = w.grouped_c[j];
-      for (int r = 0; r < kSpreadRowGroup; ++r) {
-        e[r] += col[r] * ge;
-        ec[r] += col[r] * gc;
-      }
+      const Pair s01 = LoadPair(col);
+      const Pair s23 = LoadPair(col + 2);
+      const Pair ge = {w.grouped_e[j], w.grouped_e[j]};
+      const Pair gc = {w.grouped_c[j], w.grouped_c[j]};
+      e01 = e01 + s01 * ge;
+      e23 = e23 + s23 * ge;
+      ec01 = ec01 + s01 * gc;
+      ec23 = ec23 + s23 * gc;
     }
+    const double e[kSpreadRowGroup] = {e01[0], e01[1], e23[0], e23[1]};
+    const double ec[kSpreadRowGroup] = {ec01[0], ec01[1], ec23[0], ec23[1]};
     for (int r = 0; r < kSpreadRowGroup; ++r) {
       const int i = g * kSpreadRowGroup + r;
       if (i >= kPsyPartitionCount) break;
