@@ -1,6 +1,8 @@
 #include "tools/capture/capture_check.h"
 
 #include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace quillfen {
 
@@ -22,6 +24,47 @@ long long LengthOf(std::FILE* file) {
   if (std::fseek(file, 0, SEEK_SET) != 0) return -1;
   return length;
 }
+
+// Reads a file front to back through one buffer, for a walk whose offsets only grow: a frame
+// header costs no seek and no read call of its own.
+class ForwardReader {
+ public:
+  explicit ForwardReader(std::FILE* file) : file_(file) {}
+
+  // Copies the `count` bytes (at most kCapacity) at `offset` to `out`; offset is at least that
+  // of the previous call, and the file stands where the previous read left it (at 0 at first).
+  // False when the file ends before them or a read fails.
+  bool Read(std::uint64_t offset, std::uint8_t* out, std::size_t count) {
+    while (offset + count > start_ + size_) {
+      // Keep what is buffered from `offset` on, drop the rest, and read on after it.
+      const std::uint64_t end = start_ + size_;
+      const std::size_t keep = offset < end ? static_cast<std::size_t>(end - offset) : 0;
+      std::memmove(buffer_.data(), buffer_.data() + (size_ - keep), keep);
+      start_ = end - keep;
+      size_ = keep;
+      const std::size_t got = std::fread(buffer_.data() + size_, 1, kCapacity - size_, file_);
+      if (got == 0) return false;
+      size_ += got;
+      if (offset > start_) {
+        // The walk skipped past the buffer's end: drop what lies before `offset`.
+        const auto drop = static_cast<std::size_t>(
+            offset - start_ < size_ ? offset - start_ : static_cast<std::uint64_t>(size_));
+        std::memmove(buffer_.data(), buffer_.data() + drop, size_ - drop);
+        start_ += drop;
+        size_ -= drop;
+      }
+    }
+    std::memcpy(out, buffer_.data() + (offset - start_), count);
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 16;
+  std::FILE* file_;
+  std::vector<std::uint8_t> buffer_ = std::vector<std::uint8_t>(kCapacity);
+  std::uint64_t start_ = 0;  // the file offset of buffer_[0]
+  std::size_t size_ = 0;     // bytes buffered
+};
 
 }  // namespace
 
@@ -79,11 +122,12 @@ CaptureFileReport InspectMpaFile(const std::string& path) {
     return report;
   }
   report.fileBytes = static_cast<std::uint64_t>(length);
+  ForwardReader reader(file);
   std::uint64_t at = 0;
   while (at < report.fileBytes) {
     std::uint8_t head[4];
-    if (report.fileBytes - at < 4 || std::fseek(file, static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fread(head, 1, 4, file) != 4 || head[0] != 0xFF || (head[1] & 0xF0) != 0xF0) {
+    if (report.fileBytes - at < 4 || !reader.Read(at, head, 4) || head[0] != 0xFF ||
+        (head[1] & 0xF0) != 0xF0) {
       report.problem = "no frame header at byte " + std::to_string(at);
       break;
     }
