@@ -38,7 +38,7 @@ namespace {
 constexpr long kBufferBytes = 3840;             // 20 ms of 48 kHz stereo
 constexpr REFERENCE_TIME kBufferTime = 200000;  // in 100-ns units
 constexpr int kSourceBuffers = 500;             // 10 s, delivered from the start at each run
-constexpr int kControlRounds = 24;              // starts and stops
+constexpr int kControlRounds = 60;              // starts and stops
 
 unsigned Seed() {
   const char* text = std::getenv("QUILLFEN_STRESS_SEED");
