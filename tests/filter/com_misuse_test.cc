@@ -206,6 +206,27 @@ const NullCase kNullCases[] = {
        return hr;
      },
      E_POINTER},
+    {"EnumMediaTypesOfAnUnconnectedPin",
+     [](IBaseFilter*, IPin* in, IPin* out) {
+       // The pins offer their peers' types: with no peer there is no enumerator.
+       IEnumMediaTypes* types = reinterpret_cast<IEnumMediaTypes*>(1);
+       const HRESULT hr = in->EnumMediaTypes(&types);
+       if (types != nullptr || out->EnumMediaTypes(&types) != hr || types != nullptr) return E_FAIL;
+       return hr;
+     },
+     VFW_E_NOT_CONNECTED},
+    {"QualityNotifyBeforeStreaming",
+     [](IBaseFilter*, IPin*, IPin* out) {
+       // Before the first start of streaming no quality sink is set: the message is refused.
+       IQualityControl* quality = nullptr;
+       if (out->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&quality)) != S_OK) {
+         return E_NOINTERFACE;
+       }
+       const HRESULT hr = quality->Notify(nullptr, Quality{});
+       quality->Release();
+       return hr;
+     },
+     VFW_E_NOT_FOUND},
 };
 
 INSTANTIATE_TEST_SUITE_P(Filter, NullOutPointer, ::testing::ValuesIn(kNullCases), NameOf);
