@@ -517,41 +517,40 @@ TEST(Reentrant, ControlCommandsFromInsideADeliveryDownstream) {
 struct StateChangeCase {
   const char* name;
   std::function<HRESULT(IBaseFilter*)> change;
-  bool streamsOn;  // the source's later buffers still arrive
 };
 void PrintTo(const StateChangeCase& c, std::ostream* os) { *os << c.name; }
 
 class StateChangeInsideReceive : public ::testing::TestWithParam<StateChangeCase> {};
 
-TEST_P(StateChangeInsideReceive, AnswersAndNeitherDeadlocksNorCrashes) {
+// A downstream filter changes the filter's state from inside its Receive, while the graph's
+// thread may be changing it too: refused at once (the change would take the locks in the
+// reverse order, and a Stop would wait for the Receive that called it), and streaming goes on.
+TEST_P(StateChangeInsideReceive, IsRefusedWithoutDeadlock) {
   ScratchDir dir;
   std::vector<char> path = PathBuffer(dir.File("changed.mp2"));
   const FilterRef* filter = nullptr;
-  HRESULT answer = E_UNEXPECTED;
+  std::vector<HRESULT> answers;
   std::unique_ptr<CallingGraph> graph;
   graph = std::make_unique<CallingGraph>([&](int index) {
-    if (index == 4) answer = GetParam().change(filter->base());
+    if (index % 8 == 4) answers.push_back(GetParam().change(filter->base()));
   });
   filter = &graph->filter();
   graph->filter().Command(ControlCommand::kSetAudioMode, 1);
   graph->filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0);
   WithinSeconds(30, [&] {
     ASSERT_EQ(graph->driver().Run(), S_OK);
-    if (GetParam().streamsOn) {
-      ASSERT_TRUE(graph->source()->WaitUntilDone(20000));
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    // The graph's own thread changes the state at the same time.
+    std::thread graphThread([&] {
+      for (int i = 0; i < 20; ++i) graph->driver().Pause(), graph->driver().Run();
+    });
+    graphThread.join();
+    ASSERT_EQ(graph->driver().Run(), S_OK);
+    ASSERT_TRUE(graph->source()->WaitUntilDone(20000));
     graph->driver().Stop();
     graph->filter().Command(ControlCommand::kStartOrStop, 0, 0);
   });
-  EXPECT_EQ(answer, S_OK);
-  const std::size_t received = graph->sink()->Received().size();
-  if (GetParam().streamsOn) {
-    EXPECT_EQ(received, 40u);
-  } else {
-    EXPECT_EQ(received, 5u) << "nothing passes a stopped filter";
-  }
+  ASSERT_FALSE(answers.empty());
+  for (HRESULT hr : answers) EXPECT_EQ(hr, VFW_E_WRONG_STATE);
   // The capture holds whole buffers and a header that says so.
   const std::string file = ReadFile(dir.File("changed.wav"));
   ASSERT_GE(file.size(), 44u);
@@ -561,9 +560,9 @@ TEST_P(StateChangeInsideReceive, AnswersAndNeitherDeadlocksNorCrashes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Filter, StateChangeInsideReceive,
-    ::testing::Values(StateChangeCase{"Stop", [](IBaseFilter* f) { return f->Stop(); }, false},
-                      StateChangeCase{"Pause", [](IBaseFilter* f) { return f->Pause(); }, true},
-                      StateChangeCase{"RunAgain", [](IBaseFilter* f) { return f->Run(0); }, true}),
+    ::testing::Values(StateChangeCase{"Stop", [](IBaseFilter* f) { return f->Stop(); }},
+                      StateChangeCase{"Pause", [](IBaseFilter* f) { return f->Pause(); }},
+                      StateChangeCase{"Run", [](IBaseFilter* f) { return f->Run(0); }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
