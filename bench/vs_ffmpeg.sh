@@ -10,8 +10,9 @@
 # the host does. Cpu time, not wall time, is what is compared: the host's capture stop waits
 # 2 s of wall time on purpose and spends almost no cpu doing it.
 #
-# Needs: a native build with the host and the signal generator (the script builds those two
-# targets in DIR, default build/), ffmpeg, and GNU time (/usr/bin/time, Debian package "time").
+# Needs: a native build (the script builds the host, the filter's module and the signal
+# generator in DIR, default build/), ffmpeg, and GNU time (/usr/bin/time, Debian package
+# "time").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,7 +26,7 @@ while [ $# -gt 0 ]; do
     --runs) runs=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --kbps) kbps=$2; shift 2 ;;
-    -h|--help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set /{/^#/s/^# \{0,1\}//p}' "$0"; exit 0 ;;
     *) echo "unknown argument: $1 (see --help)" >&2; exit 2 ;;
   esac
 done
@@ -35,8 +36,9 @@ case "$runs" in ''|*[!0-9]*) echo "--runs takes a whole number" >&2; exit 2 ;; e
 for tool in ffmpeg /usr/bin/time; do
   command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 2; }
 done
-cmake --build "$build" --target quillfen-capture music_wav > /dev/null
-host="$build/tools/capture/quillfen-capture"
+# The host loads the filter's module from beside itself: build both, and the generator.
+cmake --build "$build" --target quillfen-capture quillfen_module music_wav > /dev/null
+host="$build/bin/quillfen-capture"
 generator="$build/bench/encoder/music_wav"
 
 work=$(mktemp -d)
@@ -44,7 +46,7 @@ trap 'rm -rf "$work"' EXIT
 input="$work/music.wav"
 "$generator" "$input" "$seconds"
 
-host_cmd=("$host" -o "$work/host.mpa" --bitrate "$kbps" "$input")
+host_cmd=("$host" --quiet -o "$work/host.mpa" --bitrate "$kbps" "$input")
 ffmpeg_cmd=(ffmpeg -nostdin -hide_banner -loglevel error -y -threads 1 -i "$input" -ar 44100
             -c:a mp2 -b:a "${kbps}k" "$work/ffmpeg.mp2")
 

@@ -7,24 +7,11 @@
 
 option(QUILLFEN_WERROR "Treat compiler warnings as errors" OFF)
 
-# Targets whose sources do not yet build cleanly with the three strict warnings: they keep
-# -Wall -Wextra only. Each folder's owner takes its targets off this list with the fixes; the
-# list only shrinks.
-set(QUILLFEN_STRICT_WARNINGS_PENDING
-  qf_encoder
-  encoder_test
-  psycho_test
-  psycho_stream_test
-)
-
 add_library(qf_warnings INTERFACE)
-set(strict_pending "$<IN_LIST:$<TARGET_PROPERTY:NAME>,${QUILLFEN_STRICT_WARNINGS_PENDING}>")
 target_compile_options(qf_warnings INTERFACE
-  -Wall -Wextra
-  "$<$<NOT:${strict_pending}>:-Wshadow;-Wconversion;-Wsign-conversion>"
+  -Wall -Wextra -Wshadow -Wconversion -Wsign-conversion
   $<$<BOOL:${QUILLFEN_WERROR}>:-Werror>
 )
-unset(strict_pending)
 
 # Links qf_warnings into every target compiled under DIRECTORY and its subdirectories. Called
 # once, after every folder has been read, so that no target (a new test, a fuzzer, the module)

@@ -1,6 +1,6 @@
 #include "encoder/bit_allocation.h"
 
-#include <algorithm>
+#include <cmath>
 
 #include "encoder/frame_header.h"
 
@@ -19,33 +19,63 @@ constexpr std::int32_t kGranulesPerFrame = kParts * kSamplesPerPart / 3;
 // step costs more still (at least 12 x 5 bits of codes plus selection and scale factor).
 constexpr std::int32_t kSmallestStepBits = kGranulesPerFrame;
 
-// One (channel, subband) still in the running: its MNR and its place in the scan order of the
-// selection (subbands ascending, channels inside), which breaks ties.
-struct Candidate {
-  double mnr;
-  std::int32_t order;
-};
+// The entries' MNRs in scan order (subbands ascending, channels inside), in blocks of eight
+// with each block's lowest MNR and the first place holding it. A closed entry holds +inf,
+// which no selection takes. Picking is then a scan of the block minima and a step changes one
+// block, so a pass costs two short scans of eight instead of a full scan of up to 64.
+class Candidates {
+ public:
+  static constexpr int kBlock = 8;
+  static constexpr int kBlocks = kChannels * kSubbands / kBlock;
 
-// True when `a` would be picked before `b`: the lower MNR, or on equal MNR the earlier place.
-// (A NaN never enters the heap, so this is a strict weak order.)
-bool PickedBefore(const Candidate& a, const Candidate& b) {
-  if (a.mnr < b.mnr) return true;
-  if (b.mnr < a.mnr) return false;
-  return a.order < b.order;
-}
+  explicit Candidates(int count) : blocks_((count + kBlock - 1) / kBlock) {
+    for (double& m : mnr_) m = HUGE_VAL;
+  }
+  void Set(int order, double mnr) { mnr_[order] = mnr; }
+  void Close(int order) { mnr_[order] = HUGE_VAL; }
+  void Refresh(int order) { RefreshBlock(order / kBlock); }
+  void RefreshAll() {
+    for (int b = 0; b < blocks_; ++b) RefreshBlock(b);
+  }
 
-// For the heap functions, whose front is the largest element. A function object rather than a
-// function pointer, so that the heap's comparisons are inlined.
-struct PickedAfter {
-  bool operator()(const Candidate& a, const Candidate& b) const { return PickedBefore(b, a); }
+  // The place a full scan would choose: the lowest MNR below kNoCandidate, the first place on
+  // a tie (comparisons strictly less, blocks and places in ascending order); -1 when none.
+  int Pick() const {
+    double best = kNoCandidate;
+    int pick = -1;
+    for (int b = 0; b < blocks_; ++b) {
+      const bool lower = blockMin_[b] < best;
+      best = lower ? blockMin_[b] : best;
+      pick = lower ? blockArg_[b] : pick;
+    }
+    return pick;
+  }
+
+ private:
+  void RefreshBlock(int b) {
+    double best = HUGE_VAL;
+    int arg = b * kBlock;
+    for (int i = b * kBlock; i < (b + 1) * kBlock; ++i) {
+      const bool lower = mnr_[i] < best;
+      best = lower ? mnr_[i] : best;
+      arg = lower ? i : arg;
+    }
+    blockMin_[b] = best;
+    blockArg_[b] = arg;
+  }
+
+  double mnr_[kChannels * kSubbands];
+  double blockMin_[kBlocks];
+  int blockArg_[kBlocks];
+  int blocks_;
 };
 
 }  // namespace
 
 // The selection of each pass is "the lowest MNR below 999999 among the entries that are not
 // closed, the first in scan order on a tie". Only the chosen entry changes in a pass, so the
-// open entries are kept in a heap ordered that way: the front is the entry a full scan would
-// find. Entries whose MNR is not below 999999 (or is NaN) can never be chosen and stay out.
+// entries are kept in blocks that remember their lowest MNR (Candidates). Entries whose MNR
+// is not below 999999 (or is NaN) are never chosen, as in the scan.
 void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scaleSelect,
                   AllocationArray& allocation, std::int32_t& availableBits,
                   const FrameConfig& config) {
@@ -57,34 +87,23 @@ void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scale
   for (std::int32_t s = 0; s < limit; ++s) fieldBits += table.entry[s][0].bits;
   const std::int32_t available = availableBits - kFrameHeaderBits - channels * fieldBits;
 
-  Candidate heap[kChannels * kSubbands];
-  int size = 0;
+  Candidates candidates(limit * channels);
   for (std::int32_t s = 0; s < limit; ++s) {
     for (std::int32_t c = 0; c < channels; ++c) {
       allocation[c][s] = 0;
-      const double mnr = kSnrTable[0] - maskRatio[c][s];
-      if (mnr < kNoCandidate) heap[size++] = {mnr, s * channels + c};
+      candidates.Set(s * channels + c, kSnrTable[0] - maskRatio[c][s]);
     }
   }
-  std::make_heap(heap, heap + size, PickedAfter{});
+  candidates.RefreshAll();
   std::int32_t committed = 0;  // sample codes, scale factors and selection codes
 
-  // An entry whose step was taken usually stays the lowest for a few steps more: while it
-  // would still be picked before the front of the heap, it is offered its next step at once,
-  // without the trip through the heap. The picks are the same as with a full scan each time.
-  bool holding = false;
-  Candidate picked{};
-  while (size > 0 || holding) {
-    // No step of any entry costs less than kSmallestStepBits, so once fewer bits are left,
-    // every entry still open would only be closed: nothing more can change.
-    if (available - committed < kSmallestStepBits) break;
-    if (!holding) {
-      std::pop_heap(heap, heap + size, PickedAfter{});
-      picked = heap[--size];
-    }
-    holding = false;
-    const std::int32_t s = picked.order / channels;
-    const std::int32_t c = picked.order % channels;
+  // No step of any entry costs less than kSmallestStepBits, so once fewer bits are left, every
+  // entry still open would only be closed: nothing more can change.
+  while (available - committed >= kSmallestStepBits) {
+    const int order = candidates.Pick();
+    if (order < 0) break;
+    const std::int32_t s = order / channels;
+    const std::int32_t c = order % channels;
     const std::int32_t k = allocation[c][s];
     const AllocationEntry& next = table.entry[s][k + 1];
     const AllocationEntry& current = table.entry[s][k];
@@ -95,22 +114,18 @@ void AllocateBits(const MaskRatioArray& maskRatio, const ScaleSelectArray& scale
     } else {
       cost -= kGranulesPerFrame * current.grouping * current.bits;
     }
-    if (committed + cost > available) continue;  // closed: no further step is considered
-
-    allocation[c][s] = k + 1;
-    committed += cost;
-    const double mnr = kSnrTable[next.quantClass + 1] - maskRatio[c][s];
-    const bool atTop = k + 1 >= (1 << table.entry[s][0].bits) - 1;
-    if (!atTop && mnr < kNoCandidate) {
-      const Candidate again{mnr, picked.order};
-      if (size == 0 || PickedBefore(again, heap[0])) {
-        picked = again;
-        holding = true;
+    if (committed + cost > available) {
+      candidates.Close(order);  // no further step is considered
+    } else {
+      allocation[c][s] = k + 1;
+      committed += cost;
+      if (k + 1 >= (1 << table.entry[s][0].bits) - 1) {
+        candidates.Close(order);  // the top of its allocation field
       } else {
-        heap[size++] = again;
-        std::push_heap(heap, heap + size, PickedAfter{});
+        candidates.Set(order, kSnrTable[next.quantClass + 1] - maskRatio[c][s]);
       }
     }
+    candidates.Refresh(order);
   }
 
   availableBits = available - committed;

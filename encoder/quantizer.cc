@@ -133,33 +133,44 @@ QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const Subband
 void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocation,
                   const FrameConfig& config, BitstreamWriter& writer) {
   const AllocationTable& table = *config.allocationTable;
-  const std::int32_t limit = config.subbandLimit;
-  const std::int32_t channels = config.channelCount;
+  // The entries that carry codes, in the order each granule lists them (subbands ascending,
+  // channels inside), found once rather than skipped in every granule.
+  struct Coded {
+    std::int32_t subband;
+    std::int32_t channel;
+    const AllocationEntry* entry;
+  };
+  Coded coded[kChannels * kSubbands];
+  int count = 0;
+  for (std::int32_t s = 0; s < config.subbandLimit; ++s) {
+    for (std::int32_t c = 0; c < config.channelCount; ++c) {
+      const std::int32_t k = allocation[c][s];
+      if (k != 0) coded[count++] = {s, c, &table.entry[s][k]};
+    }
+  }
   for (int p = 0; p < kParts; ++p) {
     for (int g = 0; g < 4; ++g) {
       const int j = 3 * g;
-      for (std::int32_t s = 0; s < limit; ++s) {
-        for (std::int32_t c = 0; c < channels; ++c) {
-          const std::int32_t k = allocation[c][s];
-          if (k == 0) continue;
-          const AllocationEntry& e = table.entry[s][k];
-          const std::uint32_t t0 = subband[c][p][j][s];
-          const std::uint32_t t1 = subband[c][p][j + 1][s];
-          const std::uint32_t t2 = subband[c][p][j + 2][s];
-          if (e.grouping == 3) {
-            if (3 * e.bits <= 32) {
-              // The three codes side by side make the same bits in one call.
-              const auto width = static_cast<std::uint32_t>(e.bits);
-              WriteBits(writer, (((t0 << width) | t1) << width) | t2, 3 * e.bits);
-            } else {
-              WriteBits(writer, t0, e.bits);
-              WriteBits(writer, t1, e.bits);
-              WriteBits(writer, t2, e.bits);
-            }
+      for (int n = 0; n < count; ++n) {
+        const std::int32_t s = coded[n].subband;
+        const std::int32_t c = coded[n].channel;
+        const AllocationEntry& e = *coded[n].entry;
+        const std::uint32_t t0 = subband[c][p][j][s];
+        const std::uint32_t t1 = subband[c][p][j + 1][s];
+        const std::uint32_t t2 = subband[c][p][j + 2][s];
+        if (e.grouping == 3) {
+          if (3 * e.bits <= 32) {
+            // The three codes side by side make the same bits in one call.
+            const auto width = static_cast<std::uint32_t>(e.bits);
+            WriteBits(writer, (((t0 << width) | t1) << width) | t2, 3 * e.bits);
           } else {
-            const auto steps = static_cast<std::uint32_t>(e.steps);
-            WriteBits(writer, t0 + steps * (t1 + steps * t2), e.bits);
+            WriteBits(writer, t0, e.bits);
+            WriteBits(writer, t1, e.bits);
+            WriteBits(writer, t2, e.bits);
           }
+        } else {
+          const auto steps = static_cast<std::uint32_t>(e.steps);
+          WriteBits(writer, t0 + steps * (t1 + steps * t2), e.bits);
         }
       }
     }

@@ -61,7 +61,7 @@ bool QuantizeCodesAvx512(const ScaleIndexArray& scaleIndex, const SubbandSamples
     }
     for (int p = 0; p < kParts; ++p) {
       for (int s = 0; s < kSubbands; ++s) {
-        const bool used = (lanes.allocated[s / 8] >> (s % 8)) & 1u;
+        const bool used = ((lanes.allocated[s / 8] >> (s % 8)) & 1) != 0;
         lanes.scale[s] = used ? kScaleFactorTable[scaleIndex[c][p][s]] : 1.0;
       }
       for (int g = 0; g < kGroups; ++g) {

@@ -416,6 +416,45 @@ TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
   EXPECT_NE(err.find("writing '/dev/full' failed after 0:0"), std::string::npos) << err;
 }
 
+// Ctrl-C while a pipe has not yet given anything: nothing is captured, and the host says so.
+TEST_F(CaptureCliTest, InterruptBeforeAnyAudioCapturesNothing) {
+  int fds[2];
+  int errFds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::pipe(errFds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  posix_spawn_file_actions_addclose(&actions, errFds[0]);
+  const std::string out = dir_.File("idle.mp2");
+  const char* argv[] = {QF_CAPTURE_BINARY, "-o", out.c_str(), "-", nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  ::close(errFds[1]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the host waits for input
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ::close(fds[1]);
+  std::string err;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = ::read(errFds[0], chunk, sizeof chunk)) > 0) {
+    err.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(errFds[0]);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_NE(err.find("interrupted before any audio arrived: nothing was captured"),
+            std::string::npos)
+      << err;
+  EXPECT_FALSE(FileExists(dir_.File("idle.mpa")));
+}
+
 // A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
 // every whole frame that arrived.
 TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -152,6 +153,84 @@ TEST_P(PatternTest, AppliesThePatternAndSetsTheCode) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PatternTest, ::testing::ValuesIn(kPatternCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+// Every pair of index differences from -5 to 5 (each class and both sides of each class
+// boundary) against the rules written out directly: the classes by comparison, the pattern
+// table as the standard lays it out, and each pattern's rewrite.
+TEST(SelectionTest, EveryPairOfDifferencesFollowsTheRules) {
+  const auto classOf = [](int d) {
+    if (d <= -3) return 0;
+    if (d <= -1) return 1;
+    if (d == 0) return 2;
+    if (d <= 2) return 3;
+    return 4;
+  };
+  const int kPatterns[5][5] = {{0x123, 0x122, 0x122, 0x133, 0x123},
+                               {0x113, 0x111, 0x111, 0x444, 0x113},
+                               {0x111, 0x111, 0x111, 0x333, 0x113},
+                               {0x222, 0x222, 0x222, 0x333, 0x123},
+                               {0x123, 0x122, 0x122, 0x133, 0x123}};
+  FrameConfig config;
+  config.channelCount = 1;
+  config.subbandLimit = 11;
+  for (int d1 = -5; d1 <= 5; ++d1) {
+    // One subband per second difference, around index 30.
+    ScaleIndexArray index = {};
+    for (int s = 0; s < 11; ++s) {
+      index[0][0][s] = static_cast<std::uint32_t>(30 + d1);
+      index[0][1][s] = 30;
+      index[0][2][s] = static_cast<std::uint32_t>(30 - (s - 5));
+    }
+    ScaleIndexArray before;
+    std::memcpy(before, index, sizeof before);
+    ScaleSelectArray select = {};
+    SelectScaleFactorTransmission(index, select, config);
+    for (int s = 0; s < 11; ++s) {
+      const int d2 = s - 5;
+      std::uint32_t i0 = before[0][0][s];
+      std::uint32_t i1 = before[0][1][s];
+      std::uint32_t i2 = before[0][2][s];
+      int code = 0;
+      switch (kPatterns[classOf(d1)][classOf(d2)]) {
+        case 0x123:
+          code = 0;
+          break;
+        case 0x122:
+          i2 = i1;
+          code = 3;
+          break;
+        case 0x133:
+          i1 = i2;
+          code = 3;
+          break;
+        case 0x113:
+          i1 = i0;
+          code = 1;
+          break;
+        case 0x111:
+          i1 = i2 = i0;
+          code = 2;
+          break;
+        case 0x222:
+          i0 = i2 = i1;
+          code = 2;
+          break;
+        case 0x333:
+          i0 = i1 = i2;
+          code = 2;
+          break;
+        default:
+          i0 = i1 = i2 = std::min(i0, i2);
+          code = 2;
+          break;
+      }
+      EXPECT_EQ(select[0][s], code) << d1 << " " << d2;
+      EXPECT_EQ(index[0][0][s], i0) << d1 << " " << d2;
+      EXPECT_EQ(index[0][1][s], i1) << d1 << " " << d2;
+      EXPECT_EQ(index[0][2][s], i2) << d1 << " " << d2;
+    }
+  }
+}
 
 TEST(WriteScaleFactorsTest, WritesCodesThenFactorsForAllocatedSubbandsOnly) {
   FrameConfig config;

@@ -122,6 +122,15 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     return outcome;
   }
 
+  if (settings.buildingGraph) settings.buildingGraph();
+  // Whatever way this returns, the input is read on this thread from here on.
+  struct RunningNotice {
+    const CaptureSettings& settings;
+    ~RunningNotice() {
+      if (settings.graphRunning) settings.graphRunning();
+    }
+  } runningNotice{settings};
+
   // The graph: source -> filter -> null renderer, with the filter as the clock.
   ComPtr<IGraphBuilder> graph;
   ComPtr<IMediaControl> control;
@@ -222,6 +231,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     return outcome;
   }
 
+  if (settings.graphRunning) settings.graphRunning();
   bool first = true;
   while (bytes > 0) {
     const std::uint64_t pairs = bytes / kPairBytes;

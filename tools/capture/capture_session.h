@@ -37,6 +37,10 @@ struct CaptureSettings {
   std::uint64_t maxPairs = UINT64_MAX;
   // When set and nonzero before a buffer is read, the capture stops there (and is finished).
   const volatile std::sig_atomic_t* interrupted = nullptr;
+  // Called before the graph and its filters are made, and once the graph runs (a host that
+  // keeps signals from the threads the graph makes uses them).
+  std::function<void()> buildingGraph;
+  std::function<void()> graphRunning;
   // Called after every buffer with the pairs delivered so far.
   std::function<void(std::uint64_t pairs)> progress;
   // Asked after every buffer: true when the filter reported a failed write (the capture then

@@ -40,6 +40,8 @@ void UseBinaryStandardInput();
 // and breaks off a read that waits (where the system allows it).
 void CatchInterrupts(volatile std::sig_atomic_t* flag);
 void AcceptInterrupts();
+// Keeps the calling thread (and the threads it makes from now on) from taking them again.
+void BlockInterrupts();
 
 // Cuts the file at `path` to its first `bytes` bytes; false when it cannot.
 bool TruncateFile(const std::string& path, std::uint64_t bytes);

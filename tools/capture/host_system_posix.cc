@@ -104,6 +104,11 @@ void CatchInterrupts(volatile std::sig_atomic_t* flag) {
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 
+void BlockInterrupts() {
+  const sigset_t signals = InterruptSignals();
+  ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+}
+
 void AcceptInterrupts() {
   const sigset_t signals = InterruptSignals();
   ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);

@@ -109,6 +109,8 @@ void CatchInterrupts(volatile std::sig_atomic_t* flag) {
 
 void AcceptInterrupts() {}
 
+void BlockInterrupts() {}
+
 bool TruncateFile(const std::string& path, std::uint64_t bytes) {
   const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
   if (fd < 0) return false;

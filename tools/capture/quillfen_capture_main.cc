@@ -117,9 +117,13 @@ std::string Size(std::uint64_t bytes) {
 
 // Why `path` cannot be created, in the system's words, as far as the host can tell.
 std::string WhyNotCreatable(const std::string& path) {
+  std::FILE* existing = std::fopen(path.c_str(), "rb");
+  if (existing != nullptr) std::fclose(existing);
   std::FILE* probe = std::fopen(path.c_str(), "ab");
   if (probe == nullptr) return ": " + SystemErrorText(errno);
   std::fclose(probe);
+  // The probe made a file the filter did not: take it away again.
+  if (existing == nullptr) std::remove(path.c_str());
   return "";
 }
 
@@ -156,6 +160,10 @@ int RunCaptureHost(int argc, char** argv) {
     Warn("--bitrate is ignored in the WAV modes");
   }
 
+  // Ctrl-C from here on ends the capture (or the wait for its first audio) in good order.
+  CatchInterrupts(&g_interrupted);
+  AcceptInterrupts();
+
   // The input: the test programme, a WAV file, or standard input (a WAV stream or raw pairs).
   std::unique_ptr<std::FILE, FileCloser> inputFile;
   WavReader wav;
@@ -176,12 +184,18 @@ int RunCaptureHost(int argc, char** argv) {
       if (n == 0) break;
       got += n;
     }
+    if (g_interrupted != 0) {
+      return Fail("interrupted before any audio arrived: nothing was captured");
+    }
     if (std::ferror(stdin)) {
       return Fail("reading standard input failed: " + SystemErrorText(errno));
     }
     if (got == 4 && std::memcmp(head, "RIFF", 4) == 0) {
       std::string error;
       if (!wav.OpenStream(stdin, head, got, error, &g_interrupted)) {
+        if (g_interrupted != 0) {
+          return Fail("interrupted before any audio arrived: nothing was captured");
+        }
         return Fail("standard input: " + error + ConversionHint("-"));
       }
       if (!IsCapturable(wav.format())) return Fail(FormatRefusal("-", wav.format()));
@@ -271,7 +285,6 @@ int RunCaptureHost(int argc, char** argv) {
   };
   if (!logPath.empty()) settings.writeFailed = [&] { return watcher.SawWriteFailure(); };
 
-  CatchInterrupts(&g_interrupted);
   // The frame count the input must give, from the same conversion as the filter's.
   struct CountingReader : PcmReader {
     PcmReader& inner;
@@ -283,21 +296,11 @@ int RunCaptureHost(int argc, char** argv) {
       return n;
     }
   } counting(*source, counter);
-  // The interrupt is taken on this thread once the graph's threads exist; the session reads
-  // the input here, so Ctrl-C breaks off a read that waits.
-  struct AcceptingReader : PcmReader {
-    PcmReader& inner;
-    bool accepted = false;
-    explicit AcceptingReader(PcmReader& r) : inner(r) {}
-    std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override {
-      if (!accepted) {
-        accepted = true;
-        AcceptInterrupts();
-      }
-      return inner.Read(out, maxBytes);
-    }
-  } accepting(counting);
-  const CaptureOutcome outcome = RunCaptureSession(settings, accepting, services);
+  // The interrupt is taken on this thread, which reads the input, so that Ctrl-C breaks off a
+  // read that waits; the threads of the graph, made while it is blocked, never take it.
+  settings.buildingGraph = [] { BlockInterrupts(); };
+  settings.graphRunning = [] { AcceptInterrupts(); };
+  const CaptureOutcome outcome = RunCaptureSession(settings, counting, services);
   if (progress) progress->Clear();
 
   if (!outcome.setupError.empty()) return Fail(outcome.setupError);
@@ -310,6 +313,9 @@ int RunCaptureHost(int argc, char** argv) {
                 " failed" + (readErrno != 0 ? ": " + SystemErrorText(readErrno) : "")
           : "";
   const std::uint64_t framePairs = PairsForOneFrame();
+  if (!outcome.started && outcome.interrupted && outcome.pairs == 0) {
+    return Fail("interrupted before any audio arrived: nothing was captured");
+  }
   if (outcome.emptyInput) {
     if (readFailed) return Fail(readFailure);
     return Fail("nothing was captured: " + inputName + " holds no audio" +
