@@ -57,7 +57,7 @@ struct MpaEncoderState {
   ScaleIndexArray scaleIndex = {};
   MaskRatioArray maskRatio = {};
   std::int16_t psySamples[kChannels][kPsyHistoryLen] = {};
-  double psyRatios[kPsySubbands] = {};  // the model's output block for one channel
+  double psyRatios[kSubbands] = {};  // the model's output block for one channel
 
   // Frame geometry.
   std::int32_t bitsPerSlot = 0;
