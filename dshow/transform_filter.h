@@ -110,17 +110,20 @@ class CTransformFilter : public CBaseFilter {
   template <typename InputPin, typename OutputPin, typename Filter>
   bool MakePins(Filter* filter, const char* inputObject, const char* outputObject) {
     HRESULT hr = S_OK;
-    input_ = new (std::nothrow) InputPin(inputObject, filter, &hr, L"Input");
-    if (input_ != nullptr && SUCCEEDED(hr)) {
-      output_ = new (std::nothrow) OutputPin(outputObject, filter, &hr, L"Output");
+    // Held by their own classes until both stand: here the base pin classes are only declared,
+    // and deleting through them would skip the pins' destructors.
+    InputPin* input = new (std::nothrow) InputPin(inputObject, filter, &hr, L"Input");
+    OutputPin* output = nullptr;
+    if (input != nullptr && SUCCEEDED(hr)) {
+      output = new (std::nothrow) OutputPin(outputObject, filter, &hr, L"Output");
     }
-    if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
-      delete input_;
-      delete output_;
-      input_ = nullptr;
-      output_ = nullptr;
+    if (input == nullptr || output == nullptr || FAILED(hr)) {
+      delete input;
+      delete output;
       return false;
     }
+    input_ = input;
+    output_ = output;
     return true;
   }
 
