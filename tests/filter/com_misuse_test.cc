@@ -15,10 +15,10 @@
 
 #include "dshow/base_input_pin.h"
 #include "dshow/class_factory.h"
-#include "dshow/mem_allocator.h"
 #include "dshow/object_count.h"
 #include "filter/control_command.h"
 #include "filter_graph_fixture.h"
+#include "tests/support/allocated_sample.h"
 
 namespace quillfen {
 
@@ -231,33 +231,8 @@ const NullCase kNullCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Filter, NullOutPointer, ::testing::ValuesIn(kNullCases), NameOf);
 
-// One sample of an allocator of the test's own, so that only the pin's state decides.
-class OneSample {
- public:
-  OneSample() {
-    HRESULT hr = S_OK;
-    allocator_ = CMemAllocator::Create(nullptr, &hr);
-    EXPECT_NE(allocator_, nullptr);
-    allocator_->AddRef();
-    ALLOCATOR_PROPERTIES want{1, 64, 1, 0}, got{};
-    EXPECT_EQ(allocator_->SetProperties(&want, &got), S_OK);
-    EXPECT_EQ(allocator_->Commit(), S_OK);
-    EXPECT_EQ(allocator_->GetBuffer(&sample_, nullptr, nullptr, 0), S_OK);
-  }
-  ~OneSample() {
-    sample_->Release();
-    allocator_->Decommit();
-    allocator_->Release();
-  }
-  IMediaSample* get() const { return sample_; }
-
- private:
-  CMemAllocator* allocator_ = nullptr;
-  IMediaSample* sample_ = nullptr;
-};
-
 TEST(WrongState, ReceiveBeforeConnectAndWhileStopped) {
-  OneSample sample;
+  qf_test::AllocatedSample sample;
   {
     FilterRef filter;
     IPin* input = PinOf(filter.base(), 0);
