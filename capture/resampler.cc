@@ -1,6 +1,7 @@
 #include "capture/resampler.h"
 
 #include <cstddef>
+#include <cstdint>
 
 #include "capture/media_buffer_view.h"
 
@@ -13,11 +14,9 @@ std::int16_t ReadSample(const std::uint8_t* bytes) {
                                    static_cast<std::uint16_t>(bytes[1]) << 8);
 }
 
-}  // namespace
-
-void ResetResampler(ResamplerState& state) { state = ResamplerState{}; }
-
-std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
+// InterpolateSample's arithmetic, kept here so that the conversion loop inlines it: in the
+// position-independent module a call to the exported function could not be.
+inline std::int16_t Interpolate(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
   // The difference spans 17 bits and the product up to 33; the shift of a negative product is
   // arithmetic, i.e. the division rounds toward negative infinity.
   const std::int64_t difference = static_cast<std::int64_t>(later) - earlier;
@@ -25,30 +24,52 @@ std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::ui
   return static_cast<std::int16_t>(earlier + step);
 }
 
+}  // namespace
+
+void ResetResampler(ResamplerState& state) { state = ResamplerState{}; }
+
+std::int16_t InterpolateSample(std::int16_t earlier, std::int16_t later, std::uint32_t weight) {
+  return Interpolate(earlier, later, weight);
+}
+
+// One output instant further: kResampleStep onto the phase, and one pair forward for each
+// kPhaseOne it then exceeds. The phase lies in 0 to kPhaseOne before the step and below 2^32
+// after it (kPhaseOne + kResampleStep < 2^32), so the count of whole kPhaseOne above it is
+// (phase - 1) >> 30, 1 or 2: the reduction loop's result without its branch.
+inline void Advance(std::int32_t& position, std::uint32_t& phase) {
+  phase += kResampleStep;
+  const std::uint32_t moves = (phase - 1) >> 30;
+  phase -= moves << 30;
+  position += static_cast<std::int32_t>(moves);
+}
+
+static_assert(kPhaseOne == 1u << 30, "Advance reduces by shifts");
+static_assert(std::uint64_t{kPhaseOne} + kResampleStep < (std::uint64_t{1} << 32),
+              "the phase after a step fits 32 bits");
+static_assert(kResampleStep > kPhaseOne && kResampleStep < 2 * kPhaseOne,
+              "a step moves one or two pairs");
+
 void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t pairCount,
                   FrameAssembly& frames, FrameSink& sink) {
   if (pairCount <= 0) return;
   std::int32_t position = state.resamplePosition;
   std::uint32_t phase = state.resamplePhase;
+  // An instant between the previous buffer's last pair and this buffer's first (one at most:
+  // every step moves on at least one pair).
+  if (position == 0) {
+    const std::uint32_t weight = phase >> 14;  // 0 to 65536
+    AppendToFrame(frames, Interpolate(state.lastInputPair[0], ReadSample(pairs), weight),
+                  Interpolate(state.lastInputPair[1], ReadSample(pairs + 2), weight), sink);
+    Advance(position, phase);
+  }
   while (position < pairCount) {
     const std::uint8_t* later = pairs + static_cast<std::ptrdiff_t>(position) * kInputPairBytes;
-    std::int16_t earlierLeft, earlierRight;
-    if (position > 0) {
-      earlierLeft = ReadSample(later - kInputPairBytes);
-      earlierRight = ReadSample(later - kInputPairBytes + 2);
-    } else {
-      earlierLeft = state.lastInputPair[0];
-      earlierRight = state.lastInputPair[1];
-    }
-    const std::uint32_t weight = phase >> 14;  // 0 to 65536
-    AppendToFrame(frames, InterpolateSample(earlierLeft, ReadSample(later), weight),
-                  InterpolateSample(earlierRight, ReadSample(later + 2), weight), sink);
+    const std::uint8_t* earlier = later - kInputPairBytes;
     // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.
-    phase += kResampleStep;
-    while (phase > kPhaseOne) {
-      phase -= kPhaseOne;
-      ++position;
-    }
+    const std::uint32_t weight = phase >> 14;  // 0 to 65536
+    AppendToFrame(frames, Interpolate(ReadSample(earlier), ReadSample(later), weight),
+                  Interpolate(ReadSample(earlier + 2), ReadSample(later + 2), weight), sink);
+    Advance(position, phase);
   }
   const std::uint8_t* last = pairs + static_cast<std::ptrdiff_t>(pairCount - 1) * kInputPairBytes;
   state.lastInputPair[0] = ReadSample(last);

@@ -9,6 +9,8 @@
 
 #include "psycho/generated_tables.h"
 #include "psycho/masking_level.h"
+#include "psycho/unpredictability_kernels.h"
+#include "psycho/unpredictability_lanes.h"
 
 namespace quillfen {
 
@@ -33,10 +35,8 @@ inline Pair LoadPair(const double* p) {
   return v;
 }
 
-inline void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
-
 // The correctly rounded square root of each element, as std::sqrt gives it.
-inline Pair Sqrt(Pair v) {
+Pair SqrtPair(Pair v) {
 #if defined(__SSE2__)
   return _mm_sqrt_pd(v);
 #else
@@ -44,10 +44,26 @@ inline Pair Sqrt(Pair v) {
 #endif
 }
 
-// |v| of each element: the sign bit cleared, as std::fabs does.
-inline Pair Abs(Pair v) {
-  const PairMask magnitude = {0x7fffffffffffffffLL, 0x7fffffffffffffffLL};
-  return reinterpret_cast<Pair>(reinterpret_cast<PairMask>(v) & magnitude);
+void UnpredictabilityPairs(PsychoWorkspace& w, const PredictionSlots& h) {
+  UnpredictabilityLanes<Pair, PairMask, SqrtPair>(w, h);
+}
+
+UnpredictabilityKernelList MakeUnpredictabilityKernels() {
+  static UnpredictabilityKernel builds[2] = {{"pairs", UnpredictabilityPairs}};
+  int count = 1;
+#if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
+  if (__builtin_cpu_supports("avx512f")) builds[count++] = {"avx512", UnpredictabilityAvx512};
+#endif
+  return {builds, count};
+}
+
+// The build the analysis runs, chosen once per process by whichever thread comes first.
+UnpredictabilityKernelFn ChosenUnpredictability() {
+  static const UnpredictabilityKernelFn chosen = [] {
+    const UnpredictabilityKernelList list = AvailableUnpredictabilityKernels();
+    return list.builds[list.count - 1].run;
+  }();
+  return chosen;
 }
 
 }  // namespace
@@ -62,69 +78,17 @@ void ShiftAndWindow(const std::int16_t* in, std::int16_t* psy, PsychoWorkspace& 
   }
 }
 
+UnpredictabilityKernelList AvailableUnpredictabilityKernels() {
+  static const UnpredictabilityKernelList list = MakeUnpredictabilityKernels();
+  return list;
+}
+
 // Predicts each line from the two previous blocks, stores the current block in its slot and
 // measures how far the line strayed from the prediction. The predicted phase, twice the last
 // one minus the one before, is the phasor u1^2 times the conjugate of u2: the angles are never
 // formed, so the arithmetic is + - * / and square roots only, each one IEEE rounding.
 void Unpredictability(PsychoWorkspace& w, const PredictionSlots& h) {
-  // The new magnitudes and phasors go to the workspace first and into their slot after the
-  // loop: the slot is prev2's, so no line's store can reach a read, and the loop runs over
-  // arrays that do not overlap.
-  int k = 0;
-  for (; k + 1 < kPsyLines; k += 2) {
-    const Pair rp = Pair{2.0, 2.0} * LoadPair(h.rPrev + k) - LoadPair(h.rPrev2 + k);
-    const Pair u1r = LoadPair(h.urPrev + k);
-    const Pair u1i = LoadPair(h.uiPrev + k);
-    const Pair u2r = LoadPair(h.urPrev2 + k);
-    const Pair u2i = LoadPair(h.uiPrev2 + k);
-    const Pair rc = Sqrt(LoadPair(w.energy + k));
-    const PairMask zero_phase = {w.phaseZero[k] ? -1 : 0, w.phaseZero[k + 1] ? -1 : 0};
-    const Pair zero = {0.0, 0.0};
-    const Pair a = zero_phase ? rc : LoadPair(w.lineRe + k);
-    const Pair b = zero_phase ? zero : LoadPair(w.lineIm + k);
-    StorePair(w.rNew + k, rc);
-    // Both sides of each select are computed, with the bits the branch would have given; a
-    // division by zero on the side not taken raises no trap.
-    const PairMask silent = rc == zero;
-    StorePair(w.urNew + k, silent ? Pair{1.0, 1.0} : a / rc);
-    StorePair(w.uiNew + k, silent ? zero : b / rc);
-    const Pair d = rc + Abs(rp);
-    const Pair sr = u1r * u1r - u1i * u1i;
-    const Pair si = (Pair{2.0, 2.0} * u1r) * u1i;
-    const Pair pr = sr * u2r + si * u2i;
-    const Pair pi = si * u2r - sr * u2i;
-    const Pair x = a - rp * pr;
-    const Pair y = b - rp * pi;
-    StorePair(w.c + k, (d != zero) ? Sqrt(x * x + y * y) / d : zero);
-  }
-  for (; k < kPsyLines; ++k) {
-    const double rp = 2.0 * h.rPrev[k] - h.rPrev2[k];
-    const double u1r = h.urPrev[k];
-    const double u1i = h.uiPrev[k];
-    const double u2r = h.urPrev2[k];
-    const double u2i = h.uiPrev2[k];
-    const double rc = std::sqrt(w.energy[k]);
-    const double a = w.phaseZero[k] ? rc : w.lineRe[k];
-    const double b = w.phaseZero[k] ? 0.0 : w.lineIm[k];
-    w.rNew[k] = rc;
-    w.urNew[k] = (rc == 0.0) ? 1.0 : a / rc;
-    w.uiNew[k] = (rc == 0.0) ? 0.0 : b / rc;
-    const double d = rc + std::fabs(rp);
-    if (d != 0.0) {
-      const double sr = u1r * u1r - u1i * u1i;
-      const double si = (2.0 * u1r) * u1i;
-      const double pr = sr * u2r + si * u2i;
-      const double pi = si * u2r - sr * u2i;
-      const double x = a - rp * pr;
-      const double y = b - rp * pi;
-      w.c[k] = std::sqrt(x * x + y * y) / d;
-    } else {
-      w.c[k] = 0.0;
-    }
-  }
-  std::memcpy(h.rCur, w.rNew, sizeof w.rNew);
-  std::memcpy(h.urCur, w.urNew, sizeof w.urNew);
-  std::memcpy(h.uiCur, w.uiNew, sizeof w.uiNew);
+  ChosenUnpredictability()(w, h);
 }
 
 void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
@@ -151,18 +115,24 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
 // and a running sum that starts at +0 and only grows is unchanged by adding +0: the sums are
 // those that skip every zero weight, bit for bit.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
+  static_assert(kSpreadRowGroup == 4, "a group of rows is two pairs");
   for (int g = 0; g < kSpreadRowGroups; ++g) {
-    double e[kSpreadRowGroup] = {};
-    double ec[kSpreadRowGroup] = {};
+    // Rows g4 + 0, 1 in the first pair, rows g4 + 2, 3 in the second: each lane one row's sum.
+    Pair e01 = {0.0, 0.0}, e23 = {0.0, 0.0};
+    Pair ec01 = {0.0, 0.0}, ec23 = {0.0, 0.0};
     for (int j = t.groupBegin[g]; j < t.groupEnd[g]; ++j) {
       const double* col = t.sByColumn[j] + g * kSpreadRowGroup;
-      const double ge = w.grouped_e[j];
-      const double gc = w.grouped_c[j];
-      for (int r = 0; r < kSpreadRowGroup; ++r) {
-        e[r] += col[r] * ge;
-        ec[r] += col[r] * gc;
-      }
+      const Pair s01 = LoadPair(col);
+      const Pair s23 = LoadPair(col + 2);
+      const Pair ge = {w.grouped_e[j], w.grouped_e[j]};
+      const Pair gc = {w.grouped_c[j], w.grouped_c[j]};
+      e01 = e01 + s01 * ge;
+      e23 = e23 + s23 * ge;
+      ec01 = ec01 + s01 * gc;
+      ec23 = ec23 + s23 * gc;
     }
+    const double e[kSpreadRowGroup] = {e01[0], e01[1], e23[0], e23[1]};
+    const double ec[kSpreadRowGroup] = {ec01[0], ec01[1], ec23[0], ec23[1]};
     for (int r = 0; r < kSpreadRowGroup; ++r) {
       const int i = g * kSpreadRowGroup + r;
       if (i >= kPsyPartitionCount) break;

@@ -28,8 +28,10 @@ struct FftTables {
   FftPlan planLarge;
   FftPlan planSmall;
   // The double stage for this processor: AVX where the library has it and the processor runs
-  // it, else SSE2 pairs. Both give the same bits.
+  // it, else SSE2 pairs; and for stage pairs whose quarter span is a multiple of 8, AVX-512
+  // where there is that. All give the same bits.
   void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
+  void (*wideDoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
 };
 
 void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
@@ -67,6 +69,10 @@ FftTables MakeTables() {
 #if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
   if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
 #endif
+  t.wideDoubleStage = t.doubleStage;
+#if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
+  if (__builtin_cpu_supports("avx512f")) t.wideDoubleStage = DoubleStageAvx512;
+#endif
   return t;
 }
 
@@ -99,7 +105,11 @@ DoubleStageArgs StageArgs(const FftPlan& plan, int k) {
 // Stages 0 to m - 3, two at a time (m - 2 is even for both sizes). Every butterfly of a stage
 // touches its own pair, so the order in which a stage visits its pairs changes no result.
 void EarlyStages(const FftPlan& plan, double* re, double* im) {
-  for (int k = 0; k + 1 <= plan.m - 3; k += 2) Tables().doubleStage(StageArgs(plan, k), re, im);
+  const FftTables& t = Tables();
+  for (int k = 0; k + 1 <= plan.m - 3; k += 2) {
+    const DoubleStageArgs args = StageArgs(plan, k);
+    (args.a % 32 == 0 ? t.wideDoubleStage : t.doubleStage)(args, re, im);
+  }
 }
 
 // Stage m - 2 (span 4) and the span-2 stage for the group of four points at g, which meet no

@@ -1,7 +1,8 @@
 // The transform's two fused butterfly stages for one vector width: the baseline build runs it
 // on pairs of doubles, fft_avx.cc on fours where the processor has AVX. Every lane does the
 // plain IEEE operations of one butterfly position, in the written order, so every width gives
-// the same bits. Internal to psycho/ (fft.cc and fft_avx.cc).
+// the same bits; fft_avx512.cc runs eights on the stage pairs wide enough for them. Internal to
+// psycho/ (fft.cc, fft_avx.cc and fft_avx512.cc).
 #ifndef QUILLFEN_PSYCHO_FFT_DOUBLE_STAGE_H_
 #define QUILLFEN_PSYCHO_FFT_DOUBLE_STAGE_H_
 
@@ -27,6 +28,8 @@ struct DoubleStageArgs {
 // of 4 (true for the stage pairs of both sizes).
 void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im);
 void DoubleStageAvx(const DoubleStageArgs& s, double* re, double* im);  // only with AVX
+// Only with AVX-512F, and only where a / 4 is a multiple of 8.
+void DoubleStageAvx512(const DoubleStageArgs& s, double* re, double* im);
 
 // Internal linkage: each file that includes this instantiates the loop for its own width and
 // instruction set, and no copy built for one set can stand in for another's.

@@ -228,7 +228,8 @@ TEST(Fft, LowerLinesMatchFullTransform) {
 }
 
 // The double stage in AVX fours gives the bits of the SSE2 pairs, at every stage pair of both
-// sizes (the transform itself runs whichever this processor has).
+// sizes, and so do AVX-512 eights at every stage pair whose quarter span they fit (the
+// transform itself runs whichever this processor has).
 TEST(Fft, DoubleStageWidthsAgree) {
 #if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
   if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX on this processor";
@@ -243,6 +244,12 @@ TEST(Fft, DoubleStageWidthsAgree) {
       DoubleStageAvx(args, re4.data(), im4.data());
       EXPECT_TRUE(SameBits(re, re4)) << n << " " << a;
       EXPECT_TRUE(SameBits(im, im4)) << n << " " << a;
+      if (a % 32 == 0 && __builtin_cpu_supports("avx512f")) {
+        Doubles re8 = RandomBlock(n, 30000.0, 5), im8 = RandomBlock(n, 30000.0, 6);
+        DoubleStageAvx512(args, re8.data(), im8.data());
+        EXPECT_TRUE(SameBits(re, re8)) << n << " " << a << " in eights";
+        EXPECT_TRUE(SameBits(im, im8)) << n << " " << a << " in eights";
+      }
     }
   }
 #else

@@ -25,16 +25,37 @@ long long LengthOf(std::FILE* file) {
 
 }  // namespace
 
-FrameCounter::FrameCounter() {
-  ResetResampler(resampler_);
-  ResetFrameAssembly(assembly_);
+void FrameCounter::Add(const std::uint8_t*, std::size_t pairCount) {
+  // Buffers of at most 2^30 pairs keep every product below in 64 bits; the converter's count
+  // does not depend on how its input is divided.
+  constexpr std::uint64_t kMaxBuffer = std::uint64_t{1} << 30;
+  std::uint64_t left = pairCount;
+  while (left > 0) {
+    const std::uint64_t n = left < kMaxBuffer ? left : kMaxBuffer;
+    AddBuffer(n);
+    left -= n;
+  }
 }
 
-void FrameCounter::Add(const std::uint8_t* pairs, std::size_t pairCount) {
-  ConvertPairs(resampler_, pairs, static_cast<std::int32_t>(pairCount), assembly_, *this);
+// The converter makes an output sample while its position lies inside the buffer, then adds
+// kResampleStep to the phase and takes kPhaseOne off it, one pair forward each time, while it
+// exceeds kPhaseOne. From phase p (0 to kPhaseOne), after n samples the phase has been reduced
+// floor((p + n step - 1) / kPhaseOne) times (n >= 1): the sum stays in (0, kPhaseOne]. So a
+// buffer that ends D pairs past the position gives the least n whose reductions reach D.
+void FrameCounter::AddBuffer(std::uint64_t pairCount) {
+  const auto count = static_cast<std::int64_t>(pairCount);
+  if (position_ < count) {
+    const auto ahead = static_cast<std::uint64_t>(count - position_);       // 1 to 2^30 + 1
+    const std::uint64_t need = ahead * kPhaseOne + 1 - phase_;              // > 0
+    const std::uint64_t made = (need + kResampleStep - 1) / kResampleStep;  // >= 1
+    const std::uint64_t total = phase_ + made * std::uint64_t{kResampleStep};
+    const std::uint64_t moves = (total - 1) / kPhaseOne;
+    phase_ = static_cast<std::uint32_t>(total - moves * kPhaseOne);
+    position_ += static_cast<std::int64_t>(moves);
+    samples_ += made;
+  }
+  position_ -= count;
 }
-
-void FrameCounter::TakeFrame(const std::int16_t (&)[2][kSamplesPerFrame]) { ++frames_; }
 
 std::uint64_t PairsForOneFrame() {
   FrameCounter counter;

@@ -11,23 +11,28 @@
 #include <cstdint>
 #include <string>
 
-#include "capture/frame_assembly.h"
 #include "capture/resampler.h"
+#include "common/frame_geometry.h"
 
 namespace quillfen {
 
-// Counts the 1152-sample frames that the 48 -> 44.1 kHz conversion makes of the pairs given.
-class FrameCounter : private FrameSink {
+// Counts the 1152-sample frames that the 48 -> 44.1 kHz conversion makes of the pairs given,
+// as the filter's converter and frame assembly would make them of the same pairs in buffers of
+// any sizes. Only the count of pairs matters: the converter's output instants depend on its
+// position and phase alone, so the count follows from those without interpolating a sample.
+class FrameCounter {
  public:
-  FrameCounter();
+  // `pairs` is not read; `pairCount` whole pairs, any number (0 changes nothing).
   void Add(const std::uint8_t* pairs, std::size_t pairCount);
-  std::uint64_t frames() const { return frames_; }
+  std::uint64_t frames() const { return samples_ / kSamplesPerFrame; }
 
  private:
-  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
-  ResamplerState resampler_;
-  FrameAssembly assembly_;
-  std::uint64_t frames_ = 0;
+  void AddBuffer(std::uint64_t pairCount);
+  // The converter's resamplePosition and resamplePhase (capture/resampler.h), the position
+  // relative to the next pair to come.
+  std::int64_t position_ = ResamplerState{}.resamplePosition;
+  std::uint32_t phase_ = ResamplerState{}.resamplePhase;
+  std::uint64_t samples_ = 0;  // output samples per channel so far
 };
 
 // The input a first frame needs: the pairs after which the converter completes one frame.
