@@ -4,6 +4,7 @@
 #   release     every library and program, every suite, the benchmarks built;
 #   asan-ubsan  every suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan        the threaded suites under ThreadSanitizer;
+#   fuzz        the libFuzzer targets of tests/fuzz, built with clang, each for a bounded time;
 #   windows     the cross build for 32-bit Windows, run under Wine (tests/windows).
 # Any failure, any sanitizer report, ends the command with a non-zero status.
 # QUILLFEN_JOBS sets the parallel build jobs (default: the processors, at most 8).
@@ -11,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ make pkg-config clang-format googletest libgtest-dev
-          libbenchmark-dev ffmpeg mpg123 g++-mingw-w64-i686)
+          libbenchmark-dev ffmpeg mpg123 g++-mingw-w64-i686 clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -56,6 +57,9 @@ preset_run release
 preset_run asan-ubsan
 preset_run tsan
 
+step "fuzz: every libFuzzer target from its seed corpus, 15 s each (tests/fuzz/run-fuzz.sh)"
+tests/fuzz/run-fuzz.sh 15
+
 step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
@@ -63,4 +67,4 @@ tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax
 tests/windows/run-wine-tests.sh build-windows build-release
 
 echo
-echo "All tests passed: release, asan-ubsan and tsan; the Windows build is complete."
+echo "All tests passed: release, asan-ubsan, tsan and the fuzz targets; the Windows build is complete."

@@ -2,7 +2,7 @@
 // the two share.
 //
 // The clock (filter/slaved_clock.h) implements this; hosts that run the front end without a
-// filter use StandaloneCaptureClock, tests a double of their own.
+// filter, and the front end's own tests, use StandaloneCaptureClock.
 //
 // Shared state. The capture flag and the VideoClockBlock are written by the capture control and
 // read by the clock, under the clock lock, at every update of its time; the intake reads the flag

@@ -11,10 +11,11 @@
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
 // other; Transform runs on the streaming thread. A start opens the file before the clock raises
-// captureFlag. A stop lowers captureFlag, waits (capture/stop_wait.h) and then finishes the file
-// under the same lock that Transform holds while it writes, so finishing never overlaps a
-// buffer. The clock (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and
-// reads them under its clock lock.
+// captureFlag. A stop lowers captureFlag, waits unless its caller knows that no buffer can be
+// inside the intake (capture/stop_wait.h), and then finishes the file under the same lock that
+// Transform holds while it writes, so finishing never overlaps a buffer. The clock
+// (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and reads them under its
+// clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 

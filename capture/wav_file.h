@@ -38,9 +38,8 @@ class WavCaptureFile {
 
   // Creates the file and writes the header. `path` is the caller's writable zero-terminated
   // buffer, whose extension becomes ".wav" in place first (RewriteExtension,
-  // common/output_path.h). `sampleRate` is
-  // 48000 or 44100. Returns 0, or -1 (with "Could not open output wav file \n" logged) when
-  // the file cannot be created or its header cannot be written.
+  // common/output_path.h). `sampleRate` is 48000 or 44100. Returns 0, or -1 (with "Could not open
+  // output wav file \n" logged) when the file cannot be created or its header cannot be written.
   int OpenWavCapture(char* path, std::uint32_t sampleRate);
 
   // Appends `count` sample bytes (whole pairs). wavDataBytes grows by the whole pairs that

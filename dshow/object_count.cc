@@ -21,8 +21,12 @@ LONG CModuleCounts::ObjectsActive() { return Objects().load(); }
 void CModuleCounts::LockServer(BOOL lock) {
   if (lock) {
     Locks().fetch_add(1);
-  } else {
-    Locks().fetch_sub(1);
+    return;
+  }
+  // An unlock without a lock is a client's mistake; it must not use up a lock that another
+  // client takes later, or the module would count as unloadable while that lock is held.
+  LONG count = Locks().load();
+  while (count > 0 && !Locks().compare_exchange_weak(count, count - 1)) {
   }
 }
 

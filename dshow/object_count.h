@@ -13,7 +13,8 @@ class CModuleCounts {
  public:
   // Objects alive now.
   static LONG ObjectsActive();
-  // Lock count of IClassFactory::LockServer: `lock` TRUE adds one, FALSE removes one.
+  // Lock count of IClassFactory::LockServer: `lock` TRUE adds one, FALSE removes one (never
+  // below 0: an unlock without a lock changes nothing).
   static void LockServer(BOOL lock);
   static LONG ServerLocks();
 

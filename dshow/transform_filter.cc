@@ -30,6 +30,7 @@ bool CTransformFilter::CreatePins() {
 }
 
 HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
+  if (InsideReceive()) return VFW_E_WRONG_STATE;
   bool sendEndOfStream = false;
   HRESULT hr = S_OK;
   {
@@ -69,6 +70,7 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Pause() {
 }
 
 HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
+  if (InsideReceive()) return VFW_E_WRONG_STATE;
   CAutoLock lock(&filterLock_);
   if (IsStopped()) return S_OK;
   const bool bothConnected =
@@ -84,6 +86,11 @@ HRESULT STDMETHODCALLTYPE CTransformFilter::Stop() {
   SetState(State_Stopped);  // a Receive arriving from now on is refused at once
   CAutoLock receive(&receiveLock_);
   return StopStreaming();
+}
+
+HRESULT STDMETHODCALLTYPE CTransformFilter::Run(REFERENCE_TIME tStart) {
+  if (InsideReceive()) return VFW_E_WRONG_STATE;
+  return CBaseFilter::Run(tStart);
 }
 
 HRESULT CTransformFilter::Transform(IMediaSample*, IMediaSample*) { return E_UNEXPECTED; }

@@ -16,6 +16,11 @@
 //   a streaming thread leaves its wait), then the receive lock is taken, which waits for a
 //   Receive still inside the filter, and StopStreaming runs; otherwise only the state changes.
 // - Run: pauses first when stopped.
+// - A state change (Stop, Pause, Run) made on the thread that is inside this filter's Receive
+//   (a downstream filter calling back from its own Receive) is refused with VFW_E_WRONG_STATE
+//   before any lock is taken: it would take the filter lock while that thread holds the
+//   receive lock, the reverse of the graph thread's order, and a Stop would wait for the very
+//   Receive that called it.
 //
 // Receive (copying transform): a buffer from the output pin's allocator gets the input's
 // properties (times, media times, sync point, discontinuity, preroll, length), Transform (in,
@@ -49,7 +54,9 @@
 #ifndef QUILLFEN_DSHOW_TRANSFORM_FILTER_H_
 #define QUILLFEN_DSHOW_TRANSFORM_FILTER_H_
 
+#include <atomic>
 #include <new>
+#include <thread>
 
 #include "dshow/base_filter.h"
 #include "dshow/crit_sec.h"
@@ -68,6 +75,7 @@ class CTransformFilter : public CBaseFilter {
   // IMediaFilter: the state changes described above.
   HRESULT STDMETHODCALLTYPE Stop() override;
   HRESULT STDMETHODCALLTYPE Pause() override;
+  HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME tStart) override;
 
   // CBaseFilter.
   int GetPinCount() override;
@@ -96,6 +104,24 @@ class CTransformFilter : public CBaseFilter {
   CTransformOutputPin* OutputPin() const { return output_; }
   CCritSec* ReceiveLock() { return &receiveLock_; }
 
+  // For its scope, marks the calling thread as the one inside Receive; the input pin makes one
+  // while it holds the receive lock.
+  class ReceiveScope {
+   public:
+    explicit ReceiveScope(CTransformFilter& filter)
+        : filter_(filter),
+          previous_(filter.receivingThread_.exchange(std::this_thread::get_id())) {}
+    ~ReceiveScope() { filter_.receivingThread_.store(previous_); }
+    ReceiveScope(const ReceiveScope&) = delete;
+    ReceiveScope& operator=(const ReceiveScope&) = delete;
+
+   private:
+    CTransformFilter& filter_;
+    std::thread::id previous_;
+  };
+  // True on the thread that is inside this filter's Receive, its delivery downstream included.
+  bool InsideReceive() const { return receivingThread_.load() == std::this_thread::get_id(); }
+
   // Sends EC_ERRORABORT with `hr` to the graph, end of stream downstream, and marks the input
   // pin with a runtime error. For failures on the streaming path (receive lock held).
   void AbortStream(HRESULT hr);
@@ -110,17 +136,20 @@ class CTransformFilter : public CBaseFilter {
   template <typename InputPin, typename OutputPin, typename Filter>
   bool MakePins(Filter* filter, const char* inputObject, const char* outputObject) {
     HRESULT hr = S_OK;
-    input_ = new (std::nothrow) InputPin(inputObject, filter, &hr, L"Input");
-    if (input_ != nullptr && SUCCEEDED(hr)) {
-      output_ = new (std::nothrow) OutputPin(outputObject, filter, &hr, L"Output");
+    // Held by their own classes until both stand: here the base pin classes are only declared,
+    // and deleting through them would skip the pins' destructors.
+    InputPin* input = new (std::nothrow) InputPin(inputObject, filter, &hr, L"Input");
+    OutputPin* output = nullptr;
+    if (input != nullptr && SUCCEEDED(hr)) {
+      output = new (std::nothrow) OutputPin(outputObject, filter, &hr, L"Output");
     }
-    if (input_ == nullptr || output_ == nullptr || FAILED(hr)) {
-      delete input_;
-      delete output_;
-      input_ = nullptr;
-      output_ = nullptr;
+    if (input == nullptr || output == nullptr || FAILED(hr)) {
+      delete input;
+      delete output;
       return false;
     }
+    input_ = input;
+    output_ = output;
     return true;
   }
 
@@ -132,6 +161,9 @@ class CTransformFilter : public CBaseFilter {
   bool sampleSkipped_ = false;
 
  private:
+  // The thread inside Receive; none (a default id) outside it.
+  std::atomic<std::thread::id> receivingThread_{};
+
   // A fresh output buffer with the properties of `source`; null on failure (*phr says why).
   IMediaSample* InitializeOutputSample(IMediaSample* source, HRESULT* phr);
 };

@@ -42,6 +42,7 @@ HRESULT CTransformInputPin::CheckStreaming() {
 
 HRESULT STDMETHODCALLTYPE CTransformInputPin::Receive(IMediaSample* pSample) {
   CAutoLock lock(transform_->ReceiveLock());
+  CTransformFilter::ReceiveScope receiving(*transform_);
   HRESULT hr = CBaseInputPin::Receive(pSample);
   if (hr == VFW_E_INVALIDMEDIATYPE) {
     // The upstream filter changed to a type we cannot take: nothing after it can be handled.

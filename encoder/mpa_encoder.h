@@ -57,7 +57,7 @@ struct MpaEncoderState {
   ScaleIndexArray scaleIndex = {};
   MaskRatioArray maskRatio = {};
   std::int16_t psySamples[kChannels][kPsyHistoryLen] = {};
-  double psyRatios[kPsySubbands] = {};  // the model's output block for one channel
+  double psyRatios[kSubbands] = {};  // the model's output block for one channel
 
   // Frame geometry.
   std::int32_t bitsPerSlot = 0;
@@ -87,9 +87,9 @@ class MpaEncoder {
   MpaEncoder(const MpaEncoder&) = delete;
   MpaEncoder& operator=(const MpaEncoder&) = delete;
 
-  // Opens a stream at `path`, a writable zero-terminated buffer of the caller: when it is
-  // longer than four characters and its fourth character from the end is '.', its last four
-  // characters become ".mpa" in place first. `bitrateIndex` is 1 to 14 (32 to 384 kbit/s).
+  // Opens a stream at `path`, a writable zero-terminated buffer of the caller whose extension
+  // becomes ".mpa" in place first (RewriteExtension, common/output_path.h), so afterwards it
+  // names the file written. `bitrateIndex` is 1 to 14 (32 to 384 kbit/s).
   // Sets the header, loads the allocation table (table 2 for indexes 1 to 6, 0 for 7 to 9,
   // 1 for 10 to 14), obtains the working buffers, zeroes the per-frame arrays, derives the
   // geometry and creates (or truncates) the file. Returns 0 when the stream is open, -1 (with

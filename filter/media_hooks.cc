@@ -24,6 +24,7 @@ HRESULT CMpaCaptureFilter::CheckTransform(const CMediaType*, const CMediaType*) 
 HRESULT CMpaCaptureFilter::GetMediaType(int, CMediaType*) { return E_UNEXPECTED; }
 
 HRESULT CMpaCaptureFilter::StartStreaming() {
+  streamingEnded_.store(false);
   IQualityControl* sink = static_cast<IQualityControl*>(this);
   if (OutputPin() != nullptr) OutputPin()->SetSink(sink);
   if (InputPin() != nullptr) InputPin()->SetSink(sink);
@@ -31,6 +32,7 @@ HRESULT CMpaCaptureFilter::StartStreaming() {
 }
 
 HRESULT CMpaCaptureFilter::StopStreaming() {
+  streamingEnded_.store(true);
   log_.Close("\n--- Close Log --- \n");
   return S_OK;
 }

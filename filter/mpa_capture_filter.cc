@@ -66,15 +66,14 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR Eve
   using quillfen::ControlCommand;
   switch (static_cast<ControlCommand>(EventCode)) {
     case ControlCommand::kStartOrStop: {
-      // Stop returns, and lets go of the filter lock, only once a Receive still inside the
-      // filter has left; seen stopped under that lock, the filter holds no buffer. A Run after
-      // this point delivers into a capture whose flag is down or whose file the intake's lock
-      // keeps apart from the finish.
-      bool stopped;
-      {
-        CAutoLock lock(FilterLock());
-        stopped = IsStopped();
-      }
+      // Streaming ends (StopStreaming) only once a Receive still inside the filter has left,
+      // and starts again (StartStreaming) before the pins take a buffer: while it is ended the
+      // filter holds no buffer. A Run after this point delivers into a capture whose flag is
+      // down or whose file the intake's lock keeps apart from the finish. No lock of the
+      // filter is taken: a host may send this from inside a delivery downstream, on the
+      // streaming thread, while the graph's thread holds the filter lock in Stop and waits
+      // for that very delivery.
+      const bool stopped = streamingEnded_.load();
       frontEnd_.StartOrStop(
           reinterpret_cast<char*>(EventParam1), reinterpret_cast<std::int64_t*>(EventParam2),
           stopped ? quillfen::BuffersInFlight::kNone : quillfen::BuffersInFlight::kPossible);

@@ -32,6 +32,8 @@
 #ifndef QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
 #define QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
 
+#include <atomic>
+
 #include "capture/capture_front_end.h"
 #include "common/diagnostic_log.h"
 #include "dshow/trans_in_place_filter.h"
@@ -65,8 +67,10 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
   // IMediaEventSink: the control channel (filter/control_command.h); always S_OK. A stop while
-  // the filter is stopped finishes the file at once, since no buffer can be inside the filter
-  // then; while it is paused or running the stop waits 2000 ms first (capture/stop_wait.h).
+  // the filter does not stream (stopped, or paused with a pin unconnected) finishes the file at
+  // once, since no buffer can be inside the filter then; while it streams the stop waits
+  // 2000 ms first (capture/stop_wait.h). Takes no lock of the filter, so it may be called from
+  // inside a delivery downstream.
   HRESULT STDMETHODCALLTYPE Notify(long EventCode, LONG_PTR EventParam1,
                                    LONG_PTR EventParam2) override;
 
@@ -120,6 +124,9 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   quillfen::DiagnosticLog log_;
   quillfen::SlavedClock clock_;
   quillfen::CaptureFrontEnd frontEnd_;
+  // True from StopStreaming (and construction) to StartStreaming: no buffer can be inside the
+  // filter, so a capture stop need not wait.
+  std::atomic<bool> streamingEnded_{true};
 };
 
 #endif  // QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_

@@ -27,7 +27,7 @@ constexpr double kFftEnergyFloor = 0.0005;
 //   n:          1024 or 256.
 // Returns true. Any other n is refused: "Error: Bad FFT Size in subs" and a line feed go to
 // standard output, nothing is written, and the call returns false.
-bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n);
+[[nodiscard]] bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n);
 
 // The analysis' own path through the same transform, for n = 1024: writes lines 0 to 512 only,
 // bit for bit those of FftEnergyPhase, and leaves re and im as scratch (partly transformed, not

@@ -10,9 +10,6 @@
 
 namespace quillfen {
 
-// The old name of kSubbands, kept only until the encoder's few uses move to kSubbands.
-inline constexpr int kPsySubbands = kSubbands;
-
 // Analyses the channel's 1152 new samples of a frame: two blocks of 576 new samples, each seen
 // through a 1024-sample window over the history, each predicted from the channel's two previous
 // blocks; the ratio of a subband is the larger of its two blocks' ratios.
@@ -28,9 +25,10 @@ inline constexpr int kPsySubbands = kSubbands;
 //                 "error, invalid sampling frequency: %d Hz\n" to standard output.
 // Returns true when the ratios are written. Returns false for a refused call, which changes
 // none of model, psy_samples and ratios, and lets the process go on.
-bool PsychoAnalyze(PsychoModelState& model, const std::int16_t samples[kSamplesPerFrame],
-                   std::int16_t psy_samples[kPsyHistoryLen], int channel, double ratios[kSubbands],
-                   double samplingFrequencyHz);
+[[nodiscard]] bool PsychoAnalyze(PsychoModelState& model,
+                                 const std::int16_t samples[kSamplesPerFrame],
+                                 std::int16_t psy_samples[kPsyHistoryLen], int channel,
+                                 double ratios[kSubbands], double samplingFrequencyHz);
 
 }  // namespace quillfen
 

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 
 #include "psycho/generated_tables.h"
 #include "psycho/masking_level.h"
@@ -99,7 +100,9 @@ void MakeSpreadGroups(PsychoTables& t) {
 
 void BuildTables(PsychoTables& t) {
   t.absthrTable = 1;
-  LoadAbsthrTable(t.absthr, 1);
+  // Table 1 is the one table there is, so the load is never refused; were it, the model would
+  // run on a threshold in quiet it never had, so the process stops rather than go on.
+  if (!LoadAbsthrTable(t.absthr, t.absthrTable)) std::abort();
   double line_bark[kPsyLines];
   MakeLineBarks(kPsySamplingRateHz, line_bark);
   MakePartitions(line_bark, t);

@@ -48,7 +48,7 @@ struct PsychoTables {
 // Fills absthr[0..512] with threshold-in-quiet table `table`, in line order.
 //   table: 1 is the only table. Any other number writes "absthr table: Not valid table
 //          number\n" to standard output, leaves absthr as it was and returns false.
-bool LoadAbsthrTable(double absthr[kPsyLines], int table);
+[[nodiscard]] bool LoadAbsthrTable(double absthr[kPsyLines], int table);
 
 // The model's tables, checked against the caller's sampling frequency.
 //   samplingFrequencyHz: rounded to the nearest integer (add 0.5, truncate); 44100 is the only
@@ -56,7 +56,7 @@ bool LoadAbsthrTable(double absthr[kPsyLines], int table);
 // Returns the process-wide tables for 44100 Hz, building them on the first call that reaches
 // this point. Any other rate writes "error, invalid sampling frequency: %d Hz\n" (with the
 // rounded value) to standard output and returns nullptr, building and touching nothing.
-const PsychoTables* PsychoSetup(double samplingFrequencyHz);
+[[nodiscard]] const PsychoTables* PsychoSetup(double samplingFrequencyHz);
 
 // Builds a private set of the tables into `tables`, as PsychoSetup builds the process-wide set;
 // for checking that set.

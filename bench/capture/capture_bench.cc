@@ -3,8 +3,9 @@
 // (format check, conversion to 44.1 kHz, framing, encoding at 224 kbit/s), and the stop.
 // Reported as times real time (the counter x_realtime).
 //
-// The stop's 2000 ms grace wait is not spent here (the platform stand-in's sleep is replaced):
-// it is a fixed pause of the control thread that would only hide the work being measured.
+// The stop's 2000 ms grace wait is not spent here: every buffer has been taken in on this thread
+// before the stop, so the stop says none is inside the intake and finishes the file at once, as
+// a stopped filter's does. The wait would only be a fixed pause hiding the work being measured.
 // The stream goes to /dev/null, so the figure is the computation without the disk.
 #include <benchmark/benchmark.h>
 

@@ -3,6 +3,8 @@
 // allocation, coding), so that the split of a frame's time can be read off.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -114,12 +116,14 @@ struct Stages {
       }
     }
   }
-  void Model(const StereoFrame& frame) {
-    double ratios[kPsySubbands];
+  // False when the model refuses the frame.
+  bool Model(const StereoFrame& frame) {
+    double ratios[kSubbands];
     for (int ch = 0; ch < kChannels; ++ch) {
-      PsychoAnalyze(psycho, frame[ch], psySamples[ch], ch, ratios, 44100.0);
+      if (!PsychoAnalyze(psycho, frame[ch], psySamples[ch], ch, ratios, 44100.0)) return false;
       std::memcpy(maskRatio[ch], ratios, sizeof ratios);
     }
+    return true;
   }
   void Allocate() {
     ComputeScaleFactors(sb, scaleIndex, config.channelCount, config.subbandLimit);
@@ -144,7 +148,10 @@ void BM_StageModel(benchmark::State& state) {
   auto stages = std::make_unique<Stages>();
   int n = 0;
   for (auto _ : state) {
-    stages->Model(FrameAt(Signal(), n));
+    if (!stages->Model(FrameAt(Signal(), n))) {
+      state.SkipWithError("the model refused a frame");
+      break;
+    }
     benchmark::DoNotOptimize(stages->maskRatio);
     n = (n + 1) % kSignalFrames;
   }
@@ -170,7 +177,10 @@ std::vector<PreparedFrame>& Prepared() {
     auto stages = std::make_unique<Stages>();
     for (int n = 0; n < kPreparedFrames; ++n) {
       stages->Filter(FrameAt(Signal(), n));
-      stages->Model(FrameAt(Signal(), n));
+      if (!stages->Model(FrameAt(Signal(), n))) {
+        std::fprintf(stderr, "the model refused a frame\n");
+        std::abort();
+      }
       stages->Allocate();
       PreparedFrame& p = out[static_cast<std::size_t>(n)];
       std::memcpy(p.sb, stages->sb, sizeof p.sb);

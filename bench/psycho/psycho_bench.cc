@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -60,10 +62,17 @@ void BM_PsychoAnalyze(benchmark::State& state) {
   auto model = std::make_unique<PsychoModelState>();
   std::vector<std::int16_t> psy(kPsyHistoryLen, 0);
   double ratios[kSubbands];
-  PsychoAnalyze(*model, music.data(), psy.data(), 0, ratios, kRate);  // builds the tables
+  if (!PsychoAnalyze(*model, music.data(), psy.data(), 0, ratios, kRate)) {  // builds the tables
+    state.SkipWithError("the model refused the rate");
+    return;
+  }
   int frame = 0;
   for (auto _ : state) {
-    PsychoAnalyze(*model, music.data() + frame * kSamplesPerFrame, psy.data(), 0, ratios, kRate);
+    if (!PsychoAnalyze(*model, music.data() + frame * kSamplesPerFrame, psy.data(), 0, ratios,
+                       kRate)) {
+      state.SkipWithError("the model refused a frame");
+      break;
+    }
     benchmark::DoNotOptimize(ratios);
     frame = (frame + 1) % kFrames;
   }
@@ -87,8 +96,11 @@ const PreparedBlocks& Prepared() {
     auto* p = new PreparedBlocks;
     double ratios[kSubbands];
     for (int f = 0; f < kPrepared; ++f) {
-      PsychoAnalyze(*p->model, MusicLike().data() + f * kSamplesPerFrame, p->psy.data(), 0, ratios,
-                    kRate);
+      if (!PsychoAnalyze(*p->model, MusicLike().data() + f * kSamplesPerFrame, p->psy.data(), 0,
+                         ratios, kRate)) {
+        std::fprintf(stderr, "the model refused the rate\n");
+        std::abort();
+      }
       p->work[static_cast<std::size_t>(f)] = p->model->work;
     }
     return p;
@@ -174,7 +186,10 @@ void BM_FftEnergyPhase(benchmark::State& state) {
   for (auto _ : state) {
     re = block;
     std::fill(im.begin(), im.end(), 0.0);
-    FftEnergyPhase(re.data(), im.data(), energy.data(), phase_zero, n);
+    if (!FftEnergyPhase(re.data(), im.data(), energy.data(), phase_zero, n)) {
+      state.SkipWithError("the transform refused the size");
+      break;
+    }
     benchmark::DoNotOptimize(energy.data());
     benchmark::DoNotOptimize(phase_zero);
   }

@@ -36,7 +36,7 @@ TEST_F(CaptureControlTest, StartAndStopLogAndMoveTheClock) {
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 1);
   EXPECT_STREQ(path.data(), Path("take.wav").c_str());  // the host's string names the file
-  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
+  EXPECT_EQ(clock_.privateTime(), kClockStart - 100000000);
   EXPECT_EQ(fe().videoClock().videoTime.load(), 0);
   EXPECT_EQ(fe().videoClock().lastVideoTime.load(), 0);
   EXPECT_EQ(sleeper_.sleptMilliseconds(), 0u);
@@ -45,7 +45,7 @@ TEST_F(CaptureControlTest, StartAndStopLogAndMoveTheClock) {
   EXPECT_EQ(fe().captureFlag(), 0);
   EXPECT_EQ(sleeper_.sleptMilliseconds(),
             2000u);  // the stop waits 2000 ms before finishing the file
-  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);  // a stop leaves the clock alone
+  EXPECT_EQ(clock_.privateTime(), kClockStart - 100000000);  // a stop leaves the clock alone
   EXPECT_EQ(LogText(), "\nAudioMode:1\n\n## Start capturing \n\n\n## Stop capturing \n\n");
   EXPECT_TRUE(FileExists(Path("take.wav")));
 }
@@ -92,7 +92,7 @@ TEST_F(CaptureControlTest, UnopenablePathLeavesIdleAndTheNextCommandStartsAgain)
   std::int64_t startTime = -5;
   StartOrStop(missing, &startTime);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(clock_.privateTime, kClockStart);         // clock untouched
+  EXPECT_EQ(clock_.privateTime(), kClockStart);       // clock untouched
   EXPECT_EQ(fe().videoClock().videoTime.load(), 99);  // block untouched
   const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
   Feed(bytes, 0, 400000);

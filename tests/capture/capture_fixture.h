@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "capture/capture_front_end.h"
+#include "capture/standalone_capture_clock.h"
 #include "capture_test_support.h"
-#include "tests/support/fake_capture_clock.h"
 #include "tests/support/recording_sleeper.h"
 
 namespace quillfen {
@@ -60,7 +60,7 @@ class CaptureFixture : public ::testing::Test {
   ScratchDir dir_;
   DiagnosticLog log_;
   // Declared before the front end, which refers to it.
-  qf_test::FakeCaptureClock clock_{kClockStart};
+  StandaloneCaptureClock clock_{kClockStart};
   qf_test::RecordingSleeper sleeper_;
   std::unique_ptr<CaptureFrontEnd> frontEnd_;
 

@@ -55,7 +55,7 @@ TEST_F(MpegCaptureTest, OneSecondAtTheDefaultRateGivesWholeFramesOnly) {
   StartOrStop(path, &startTime);
   ASSERT_EQ(fe().captureFlag(), 1);
   EXPECT_STREQ(path.data(), Path("take.mpa").c_str());  // the host's string names the file
-  EXPECT_EQ(clock_.privateTime, kClockStart - 100000000);
+  EXPECT_EQ(clock_.privateTime(), kClockStart - 100000000);
   FeedTone(48000);
   EXPECT_EQ(startTime, 0);
   // 48000 pairs convert to 44100 samples: 38 frames, and 312 samples that make no frame.
@@ -107,7 +107,7 @@ TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
     std::int64_t startTime = -5;
     StartOrStop(path, &startTime);
     EXPECT_EQ(fe().captureFlag(), 0);
-    EXPECT_EQ(clock_.privateTime, kClockStart);
+    EXPECT_EQ(clock_.privateTime(), kClockStart);
     FeedTone(kBufferPairs);
     EXPECT_EQ(startTime, -5);
     EXPECT_FALSE(FileExists(Path("bad.mpa")));
@@ -124,7 +124,7 @@ TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
   std::vector<char> path = PathBuffer(Path("no-such-dir/take.mp2"));
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(clock_.privateTime, kClockStart);
+  EXPECT_EQ(clock_.privateTime(), kClockStart);
   EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
             std::string::npos);
 }
@@ -140,7 +140,7 @@ TEST_F(MpegCaptureTest, WorkingBufferThatCannotBeObtainedLeavesIdle) {
   std::vector<char> path = PathBuffer(Path("take.mp2"));
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
-  EXPECT_EQ(clock_.privateTime, kClockStart);
+  EXPECT_EQ(clock_.privateTime(), kClockStart);
   EXPECT_NE(LogText().find("Could not allocate encoder buffer Win_que \n"), std::string::npos);
 }
 

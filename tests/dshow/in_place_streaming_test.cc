@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "dshow/mem_allocator.h"
 #include "dshow/trans_in_place_input_pin.h"
 #include "dshow/trans_in_place_output_pin.h"
 #include "tests/dshow/graph_fixture.h"
+#include "tests/support/allocated_sample.h"
 
 namespace quillfen {
 
@@ -116,31 +116,6 @@ TEST_F(GraphTest, OutputUnconnectedRefusesEveryBufferBeforeTheFilter) {
   EXPECT_EQ(filter_->stops.load(), 0);
 }
 
-// A sample of a small allocator of the test's own.
-class OwnSample {
- public:
-  OwnSample() {
-    HRESULT hr = S_OK;
-    allocator_ = CMemAllocator::Create(nullptr, &hr);
-    allocator_->AddRef();
-    ALLOCATOR_PROPERTIES request{1, 64, 1, 0};
-    ALLOCATOR_PROPERTIES actual{};
-    allocator_->SetProperties(&request, &actual);
-    allocator_->Commit();
-    allocator_->GetBuffer(&sample_, nullptr, nullptr, 0);
-  }
-  ~OwnSample() {
-    sample_->Release();
-    allocator_->Decommit();
-    allocator_->Release();
-  }
-  IMediaSample* get() const { return sample_; }
-
- private:
-  CMemAllocator* allocator_ = nullptr;
-  IMediaSample* sample_ = nullptr;
-};
-
 IMemInputPin* MemInput(IPin* pin) {
   IMemInputPin* input = nullptr;
   pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
@@ -151,7 +126,7 @@ TEST_F(GraphTest, ReceiveRefusesWhileStoppedAndAfterARuntimeError) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
   ASSERT_EQ(ConnectSink(), S_OK);
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   IMemInputPin* input = MemInput(filter_->InputPin());
   ASSERT_NE(input, nullptr);
 
@@ -188,7 +163,7 @@ TEST_F(GraphTest, FailedStartOfStreamingLeavesTheFilterStopped) {
   filter_->GetState(0, &state);
   EXPECT_EQ(state, State_Stopped);
   EXPECT_EQ(filter_->stops.load(), 0);  // nothing was started, so nothing to stop
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   IMemInputPin* input = MemInput(filter_->InputPin());
   EXPECT_EQ(input->Receive(sample.get()), VFW_E_WRONG_STATE);
   input->Release();
@@ -202,7 +177,7 @@ TEST_F(GraphTest, SkippedBufferIsDroppedNotDelivered) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
   ASSERT_EQ(ConnectSink(), S_OK);
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   IMemInputPin* input = MemInput(filter_->InputPin());
   ASSERT_EQ(graph_->Pause(), S_OK);
   filter_->transformAnswer = S_FALSE;
@@ -217,7 +192,7 @@ TEST_F(GraphTest, SampleWithAnUnacceptableNewTypeEndsTheStream) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
   ASSERT_EQ(ConnectSink(), S_OK);
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   CMediaType other = PcmMediaType(PcmWaveFormat(48000, 2, 16));
   other.SetFormatType(&GUID_NULL);
   sample.get()->SetMediaType(&other);
@@ -235,7 +210,7 @@ TEST_F(GraphTest, ControlStreamSampleGoesDownstreamWithoutTheFilter) {
   Build(SourceConfig(1000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
   ASSERT_EQ(ConnectSink(), S_OK);
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   IMediaSample2* sample2 = nullptr;
   ASSERT_EQ(sample.get()->QueryInterface(IID_IMediaSample2, reinterpret_cast<void**>(&sample2)),
             S_OK);
@@ -260,7 +235,7 @@ TEST_F(GraphTest, FlushEndOfStreamAndNewSegmentReachDownstream) {
   ASSERT_EQ(ConnectSink(), S_OK);
   ASSERT_EQ(graph_->Pause(), S_OK);
   IPin* input = filter_->InputPin();
-  OwnSample sample;
+  qf_test::AllocatedSample sample;
   IMemInputPin* memInput = MemInput(input);
 
   EXPECT_EQ(input->NewSegment(100, 5000, 1.5), S_OK);

@@ -152,7 +152,7 @@ TEST_P(DecoderEndToEndTest, EverySignalDecodesCleanlyAndTonesMatchTheInput) {
   const std::string kbps = std::to_string(qf_test::Layer2Kbps(index));
 
   // Inputs, and the captures: one MPEG stream per signal, and the tones also as 44.1 kHz WAV.
-  // The captures run side by side: each one's stop waits 2 s.
+  // The captures run side by side, each a host process of its own.
   std::vector<std::future<ProcessResult>> runs;
   std::vector<std::string> labels;
   for (SignalKind kind : kSignals) {

@@ -321,7 +321,7 @@ TEST_F(CaptureCliTest, RawStandardInputInAnyBufferLengthGivesTheSameStream) {
   ASSERT_TRUE(qf_test::WriteBytes(raw, qf_test::PcmBytes(pcm)));
   const std::string wav = WriteWav("in.wav", pcm);
 
-  // Each run spends the stop's 2 s wait; let them wait together.
+  // The runs go side by side, each a host process of its own.
   auto fromFileRun = std::async(std::launch::async, [&] {
     return Run({"-q", "-o", dir_.File("file.mp2"), wav});
   });

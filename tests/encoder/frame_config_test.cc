@@ -127,13 +127,21 @@ TEST(LoadAllocationTableTest, AnyOtherNumberLoadsTableZero) {
 
 void* NoMemory(std::size_t, const char*) { return nullptr; }
 
-TEST(ChooseAllocationTableTest, KeepsTheLoadedTableWhenTheChoiceIsUnchanged) {
+// A stereo stream at index 11 (192 kbit/s), its table 1 loaded.
+class ChooseAllocationTableTest : public ::testing::Test {
+ protected:
+  ChooseAllocationTableTest() {
+    header.bitrateIndex = 11;
+    config.header = &header;
+    config.channelCount = 2;
+    config.subbandLimit = ChooseAllocationTable(config);
+  }
+
   FrameHeaderInfo header;
-  header.bitrateIndex = 11;
   FrameConfig config;
-  config.header = &header;
-  config.channelCount = 2;
-  config.subbandLimit = ChooseAllocationTable(config);
+};
+
+TEST_F(ChooseAllocationTableTest, KeepsTheLoadedTableWhenTheChoiceIsUnchanged) {
   AllocationTable* const first = config.allocationTable;
   header.bitrateIndex = 14;  // still table 1
   EXPECT_EQ(ChooseAllocationTable(config, NoMemory), 30);
@@ -141,13 +149,7 @@ TEST(ChooseAllocationTableTest, KeepsTheLoadedTableWhenTheChoiceIsUnchanged) {
   ReleaseNamedBuffer(config.allocationTable);
 }
 
-TEST(ChooseAllocationTableTest, ReportsAMissingBufferAndHoldsNoTable) {
-  FrameHeaderInfo header;
-  header.bitrateIndex = 11;
-  FrameConfig config;
-  config.header = &header;
-  config.channelCount = 2;
-  config.subbandLimit = ChooseAllocationTable(config);
+TEST_F(ChooseAllocationTableTest, ReportsAMissingBufferAndHoldsNoTable) {
   header.bitrateIndex = 8;  // table 0: the loaded table 1 must go
   EXPECT_EQ(ChooseAllocationTable(config, NoMemory), -1);
   EXPECT_EQ(config.allocationTable, nullptr);

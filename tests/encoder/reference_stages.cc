@@ -169,8 +169,9 @@ void DirectEncoder::EncodeFrame(const std::int16_t (&frame)[kChannels][kSamplesP
 
   MaskRatioArray maskRatio = {};
   for (int c = 0; c < kChannels; ++c) {
-    double ratios[kPsySubbands];
-    PsychoAnalyze(psycho_, frame[c], psy_samples_[c], c, ratios, 44.1 * 1000.0);
+    double ratios[kSubbands];
+    // As in the encoder: a refused rate leaves no frame to code.
+    if (!PsychoAnalyze(psycho_, frame[c], psy_samples_[c], c, ratios, 44.1 * 1000.0)) return;
     std::memcpy(maskRatio[c], ratios, sizeof ratios);
   }
 

@@ -6,16 +6,19 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <functional>
 #include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "dshow/mem_allocator.h"
+#include "dshow/base_input_pin.h"
+#include "dshow/class_factory.h"
 #include "dshow/object_count.h"
 #include "filter/control_command.h"
 #include "filter_graph_fixture.h"
+#include "tests/support/allocated_sample.h"
 
 namespace quillfen {
 
@@ -203,37 +206,33 @@ const NullCase kNullCases[] = {
        return hr;
      },
      E_POINTER},
+    {"EnumMediaTypesOfAnUnconnectedPin",
+     [](IBaseFilter*, IPin* in, IPin* out) {
+       // The pins offer their peers' types: with no peer there is no enumerator.
+       IEnumMediaTypes* types = reinterpret_cast<IEnumMediaTypes*>(1);
+       const HRESULT hr = in->EnumMediaTypes(&types);
+       if (types != nullptr || out->EnumMediaTypes(&types) != hr || types != nullptr) return E_FAIL;
+       return hr;
+     },
+     VFW_E_NOT_CONNECTED},
+    {"QualityNotifyBeforeStreaming",
+     [](IBaseFilter*, IPin*, IPin* out) {
+       // Before the first start of streaming no quality sink is set: the message is refused.
+       IQualityControl* quality = nullptr;
+       if (out->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&quality)) != S_OK) {
+         return E_NOINTERFACE;
+       }
+       const HRESULT hr = quality->Notify(nullptr, Quality{});
+       quality->Release();
+       return hr;
+     },
+     VFW_E_NOT_FOUND},
 };
 
 INSTANTIATE_TEST_SUITE_P(Filter, NullOutPointer, ::testing::ValuesIn(kNullCases), NameOf);
 
-// One sample of an allocator of the test's own, so that only the pin's state decides.
-class OneSample {
- public:
-  OneSample() {
-    HRESULT hr = S_OK;
-    allocator_ = CMemAllocator::Create(nullptr, &hr);
-    EXPECT_NE(allocator_, nullptr);
-    allocator_->AddRef();
-    ALLOCATOR_PROPERTIES want{1, 64, 1, 0}, got{};
-    EXPECT_EQ(allocator_->SetProperties(&want, &got), S_OK);
-    EXPECT_EQ(allocator_->Commit(), S_OK);
-    EXPECT_EQ(allocator_->GetBuffer(&sample_, nullptr, nullptr, 0), S_OK);
-  }
-  ~OneSample() {
-    sample_->Release();
-    allocator_->Decommit();
-    allocator_->Release();
-  }
-  IMediaSample* get() const { return sample_; }
-
- private:
-  CMemAllocator* allocator_ = nullptr;
-  IMediaSample* sample_ = nullptr;
-};
-
 TEST(WrongState, ReceiveBeforeConnectAndWhileStopped) {
-  OneSample sample;
+  qf_test::AllocatedSample sample;
   {
     FilterRef filter;
     IPin* input = PinOf(filter.base(), 0);
@@ -308,6 +307,238 @@ TEST(Streaming, ReleaseWhileStreamingAndCommandsDuringStop) {
     EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore) << "round " << round;
   }
 }
+
+// ---- The class factory --------------------------------------------------------------------
+
+// The module's entry for the filter, as the module lists it.
+const CFactoryTemplate kFilterTemplate{
+    L"DVD Quillfen", &CLSID_QuillfenFilter,
+    static_cast<LPFNNewCOMObject>(&CMpaCaptureFilter::CreateInstance), nullptr, nullptr};
+
+// An outer object that answers nothing and counts nothing.
+class InertOuter final : public IUnknown {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+};
+
+TEST(Factory, RefusesWhatItCannotAnswerAndLeavesNothingAlive) {
+  const LONG objects = CModuleCounts::ObjectsActive();
+  auto* factory = new CClassFactory(&kFilterTemplate);
+  factory->AddRef();
+  InertOuter outer;
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IBaseFilter, nullptr), E_POINTER);
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IBaseFilter, nullptr), E_POINTER);
+  void* object = reinterpret_cast<void*>(1);
+  // Aggregation hands out the inner IUnknown only.
+  EXPECT_EQ(factory->CreateInstance(&outer, IID_IMediaEventSink, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  // An interface the filter does not have: the new object goes again at once.
+  object = reinterpret_cast<void*>(1);
+  EXPECT_EQ(factory->CreateInstance(nullptr, IID_IQualityControl, &object), E_NOINTERFACE);
+  EXPECT_EQ(object, nullptr);
+  EXPECT_EQ(factory->Release(), 0u);
+  EXPECT_EQ(CModuleCounts::ObjectsActive(), objects);
+}
+
+TEST(Factory, LockServerCountsAndAnExtraUnlockCancelsNoLock) {
+  auto* factory = new CClassFactory(&kFilterTemplate);
+  factory->AddRef();
+  const LONG locks = CModuleCounts::ServerLocks();
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+  EXPECT_EQ(CModuleCounts::ServerLocks(), locks + 2);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(factory->LockServer(FALSE), S_OK);
+  EXPECT_EQ(CModuleCounts::ServerLocks(), locks);
+  factory->Release();
+  // A client that unlocks once too often must not take away the lock another client holds
+  // next: the module would otherwise be unloaded under it.
+  EXPECT_EQ(locks, 0);
+  CModuleCounts::LockServer(FALSE);
+  EXPECT_EQ(CModuleCounts::ServerLocks(), 0);
+  CModuleCounts::LockServer(TRUE);
+  EXPECT_EQ(CanUnloadModuleNow(), S_FALSE) << "a lock is held";
+  CModuleCounts::LockServer(FALSE);
+  EXPECT_EQ(CanUnloadModuleNow(), S_OK);
+}
+
+// ---- Calls from inside a delivery downstream ---------------------------------------------
+
+// A renderer whose Receive runs `onReceive` (with the number of the buffer, from 0) before it
+// records the buffer's bytes: a downstream filter that calls back into the graph.
+class CallingSink final : public CBaseFilter {
+ public:
+  explicit CallingSink(std::function<void(int)> onReceive)
+      : CBaseFilter("calling sink", nullptr, &lock_, CLSID_NULL), onReceive_(std::move(onReceive)) {
+    HRESULT hr = S_OK;
+    pin_ = new Pin(this, &hr);
+    AddRef();
+  }
+  ~CallingSink() override { delete pin_; }
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? pin_ : nullptr; }
+  // Bytes of every buffer received, in order.
+  std::vector<std::string> Received() const {
+    std::lock_guard<std::mutex> guard(receivedLock_);
+    return received_;
+  }
+
+ private:
+  class Pin final : public CBaseInputPin {
+   public:
+    Pin(CallingSink* sink, HRESULT* phr)
+        : CBaseInputPin("calling sink pin", sink, &sink->lock_, phr, L"Input"), sink_(sink) {}
+    HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override {
+      const HRESULT hr = CBaseInputPin::Receive(sample);
+      if (hr != S_OK) return hr;
+      BYTE* data = nullptr;
+      sample->GetPointer(&data);
+      int index;
+      {
+        std::lock_guard<std::mutex> guard(sink_->receivedLock_);
+        index = static_cast<int>(sink_->received_.size());
+        sink_->received_.emplace_back(reinterpret_cast<const char*>(data),
+                                      static_cast<std::size_t>(sample->GetActualDataLength()));
+      }
+      sink_->onReceive_(index);
+      return S_OK;
+    }
+
+   private:
+    CallingSink* sink_;
+  };
+
+  CCritSec lock_;
+  Pin* pin_ = nullptr;
+  std::function<void(int)> onReceive_;
+  mutable std::mutex receivedLock_;
+  std::vector<std::string> received_;
+};
+
+// Source (40 buffers of 20 ms) -> filter -> a calling sink in a graph; the filter's stops do
+// not wait. Destroyed, it stops the graph and lets every reference go.
+class CallingGraph {
+ public:
+  explicit CallingGraph(std::function<void(int)> onReceive)
+      : filter_([](DWORD) {}), sink_(new CallingSink(std::move(onReceive))) {
+    HRESULT hr = S_OK;
+    PcmSourceConfig config = SourceConfig(StereoTone(960 * 40));
+    config.firstStart = 0;
+    source_ = PcmSourceFilter::Create(std::move(config), &hr);
+    EXPECT_EQ(driver_.AddFilter(source_, L"source"), S_OK);
+    EXPECT_EQ(driver_.AddFilter(filter_.base(), L"DVD Quillfen"), S_OK);
+    EXPECT_EQ(driver_.AddFilter(sink_, L"calling sink"), S_OK);
+    EXPECT_EQ(driver_.Connect(source_, 0, filter_.base(), 0), S_OK);
+    EXPECT_EQ(driver_.Connect(filter_.base(), 1, sink_, 0), S_OK);
+  }
+  ~CallingGraph() {
+    driver_.Stop();
+    sink_->Release();
+    source_->Release();
+  }
+  GraphDriver& driver() { return driver_; }
+  const FilterRef& filter() const { return filter_; }
+  PcmSourceFilter* source() const { return source_; }
+  CallingSink* sink() const { return sink_; }
+
+ private:
+  GraphDriver driver_;
+  FilterRef filter_;
+  PcmSourceFilter* source_ = nullptr;
+  CallingSink* sink_ = nullptr;
+};
+
+TEST(Reentrant, ControlCommandsFromInsideADeliveryDownstream) {
+  ScratchDir dir;
+  std::vector<char> path = PathBuffer(dir.File("inside.mp2"));
+  const FilterRef* filter = nullptr;
+  void* block = nullptr;
+  std::unique_ptr<CallingGraph> graph;
+  graph = std::make_unique<CallingGraph>([&](int index) {
+    if (index == 2) filter->Command(ControlCommand::kSetAudioMode, 1);
+    if (index == 3) {
+      filter->Command(ControlCommand::kSetBitrate, reinterpret_cast<LONG_PTR>(&block), 9);
+    }
+    // Buffer 5 has passed the intake before it comes here: the capture starts with buffer 6.
+    if (index == 5) {
+      filter->Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0);
+    }
+    if (index == 30) filter->Command(ControlCommand::kStartOrStop, 0, 0);  // 6 to 30 captured
+  });
+  filter = &graph->filter();
+  WithinSeconds(30, [&] {
+    ASSERT_EQ(graph->driver().Run(), S_OK);
+    ASSERT_TRUE(graph->source()->WaitUntilDone(20000));
+    ASSERT_EQ(graph->driver().Stop(), S_OK);
+  });
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(graph->filter()->FrontEnd().captureFlag(), 0);
+  const std::vector<std::string> received = graph->sink()->Received();
+  ASSERT_EQ(received.size(), 40u) << "every buffer went on downstream";
+  std::string expected;
+  for (int k = 6; k <= 30; ++k) expected += received[static_cast<std::size_t>(k)];
+  const std::string file = ReadFile(dir.File("inside.wav"));
+  ASSERT_EQ(file.size(), 44 + expected.size());
+  EXPECT_EQ(Le32(file, 40), expected.size());
+  EXPECT_EQ(file.substr(44), expected);
+}
+
+struct StateChangeCase {
+  const char* name;
+  std::function<HRESULT(IBaseFilter*)> change;
+};
+void PrintTo(const StateChangeCase& c, std::ostream* os) { *os << c.name; }
+
+class StateChangeInsideReceive : public ::testing::TestWithParam<StateChangeCase> {};
+
+// A downstream filter changes the filter's state from inside its Receive, while the graph's
+// thread may be changing it too: refused at once (the change would take the locks in the
+// reverse order, and a Stop would wait for the Receive that called it), and streaming goes on.
+TEST_P(StateChangeInsideReceive, IsRefusedWithoutDeadlock) {
+  ScratchDir dir;
+  std::vector<char> path = PathBuffer(dir.File("changed.mp2"));
+  const FilterRef* filter = nullptr;
+  std::vector<HRESULT> answers;
+  std::unique_ptr<CallingGraph> graph;
+  graph = std::make_unique<CallingGraph>([&](int index) {
+    if (index % 8 == 4) answers.push_back(GetParam().change(filter->base()));
+  });
+  filter = &graph->filter();
+  graph->filter().Command(ControlCommand::kSetAudioMode, 1);
+  graph->filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0);
+  WithinSeconds(30, [&] {
+    ASSERT_EQ(graph->driver().Run(), S_OK);
+    // The graph's own thread changes the state at the same time.
+    std::thread graphThread([&] {
+      for (int i = 0; i < 20; ++i) graph->driver().Pause(), graph->driver().Run();
+    });
+    graphThread.join();
+    ASSERT_EQ(graph->driver().Run(), S_OK);
+    ASSERT_TRUE(graph->source()->WaitUntilDone(20000));
+    graph->driver().Stop();
+    graph->filter().Command(ControlCommand::kStartOrStop, 0, 0);
+  });
+  ASSERT_FALSE(answers.empty());
+  for (HRESULT hr : answers) EXPECT_EQ(hr, VFW_E_WRONG_STATE);
+  // The capture holds whole buffers and a header that says so.
+  const std::string file = ReadFile(dir.File("changed.wav"));
+  ASSERT_GE(file.size(), 44u);
+  EXPECT_EQ(Le32(file, 40), file.size() - 44);
+  EXPECT_EQ((file.size() - 44) % kBufferBytes, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Filter, StateChangeInsideReceive,
+    ::testing::Values(StateChangeCase{"Stop", [](IBaseFilter* f) { return f->Stop(); }},
+                      StateChangeCase{"Pause", [](IBaseFilter* f) { return f->Pause(); }},
+                      StateChangeCase{"Run", [](IBaseFilter* f) { return f->Run(0); }}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "common/log_time.h"
 #include "dshow/object_count.h"
 #include "filter_graph_fixture.h"
+#include "tests/support/manual_ticks.h"
 #include "tests/support/mpa_stream.h"
 
 namespace quillfen {
@@ -27,33 +28,7 @@ namespace {
 constexpr REFERENCE_TIME kMs = 10000;  // one millisecond in 100-ns units
 constexpr REFERENCE_TIME kSecond = 1000 * kMs;
 
-std::atomic<DWORD> g_ticks{0};
-DWORD Ticks() { return g_ticks.load(); }
-
-// Waits that the advise thread begins, with their time-outs, in order.
-std::atomic<int> g_waits{0};
-std::atomic<DWORD> g_lastWait{0};
-void CountWait(DWORD ms) {
-  g_lastWait.store(ms);
-  g_waits.fetch_add(1);
-}
-
-// Puts the millisecond timer in the test's hands, from `start`, for its scope.
-class ManualTicks {
- public:
-  explicit ManualTicks(DWORD start) : previous_(SetTickSource(&Ticks)) {
-    g_ticks.store(start);
-    SetWaitObserver(&CountWait);
-  }
-  ~ManualTicks() {
-    SetWaitObserver(nullptr);
-    SetTickSource(previous_);
-  }
-  void Advance(DWORD ms) { g_ticks.fetch_add(ms); }
-
- private:
-  TickSource previous_;
-};
+using qf_test::ManualTicks;
 
 // True once `handle` is signalled, taking the signal; gives up after `ms` of real time (the
 // stand-in's own timed waits follow the test's ticks, so they cannot bound this).
@@ -69,7 +44,7 @@ bool SignalledWithin(HANDLE handle, int ms) {
 // Waits (real time, generously) until the advise thread has begun wait number `n`.
 bool WaitBegun(int n) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (g_waits.load() < n) {
+  while (ManualTicks::WaitsBegun() < n) {
     if (std::chrono::steady_clock::now() > end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -140,7 +115,7 @@ class ClockAcrossTheWrap : public ClockTest {
 TEST_F(ClockAcrossTheWrap, KeepsIncreasingWithoutAJump) {
   const REFERENCE_TIME before = Time().time;
   ticks_.Advance(5);  // 0xFFFFFFFE -> 3
-  EXPECT_EQ(g_ticks.load(), 3u);
+  EXPECT_EQ(ManualTicks::Now(), 3u);
   const Answer after = Time();
   EXPECT_EQ(after.hr, S_OK);
   EXPECT_EQ(after.time, before + 5 * kMs);
@@ -289,7 +264,7 @@ TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
 TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
   HANDLE semaphore = CreateSemaphore(nullptr, 0, 1000, nullptr);
   DWORD_PTR cookie = 0;
-  const int waitsBefore = g_waits.load();
+  const int waitsBefore = ManualTicks::WaitsBegun();
   ASSERT_EQ(
       clock_.AdvisePeriodic(kSecond, kSecond, reinterpret_cast<HSEMAPHORE>(semaphore), &cookie),
       S_OK);
@@ -302,7 +277,7 @@ TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
   EXPECT_TRUE(SignalledWithin(semaphore, 10000));  // at once
   for (int period = 1; period <= 3; ++period) {
     ASSERT_TRUE(WaitBegun(waitsBefore + period));
-    EXPECT_EQ(g_lastWait.load(), 1001u);
+    EXPECT_EQ(ManualTicks::LastWait(), 1001u);
     ticks_.Advance(1000);
     EXPECT_FALSE(SignalledWithin(semaphore, 30)) << "a millisecond early in period " << period;
     ticks_.Advance(1);

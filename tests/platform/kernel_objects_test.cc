@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "tests/support/manual_ticks.h"
 
 namespace {
 
@@ -117,15 +118,7 @@ TEST(CreationGate, RefusedCreationsFailAndTheDefaultComesBack) {
   CloseHandle(thread);
 }
 
-// Ticks driven by the test; waits report here once they have read their start.
-std::atomic<DWORD> g_ticks{0};
-DWORD Ticks() { return g_ticks.load(); }
-std::atomic<DWORD> g_waits_begun{0};
-std::atomic<DWORD> g_last_wait{0};
-void ObserveWait(DWORD ms) {
-  g_last_wait.store(ms);
-  g_waits_begun.fetch_add(1);
-}
+using quillfen::qf_test::ManualTicks;
 
 constexpr DWORD kStillWaiting = 0x12345678;
 
@@ -142,27 +135,23 @@ DWORD WINAPI WaitOnce(LPVOID parameter) {
 }
 
 TEST(TimedWait, TimeOutIsMeasuredOnTheTickSourceAcrossAWrap) {
-  const TickSource previous = SetTickSource(&Ticks);
-  SetWaitObserver(&ObserveWait);
-  g_ticks.store(0xFFFFFFF0u);
+  ManualTicks ticks(0xFFFFFFF0u);
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   TimedWait wait{event, 1000};
-  const DWORD begun = g_waits_begun.load();
+  const int begun = ManualTicks::WaitsBegun();
   HANDLE thread = CreateThread(nullptr, 0, &WaitOnce, &wait, 0, nullptr);
   ASSERT_NE(thread, nullptr);
-  while (g_waits_begun.load() == begun) std::this_thread::yield();
-  EXPECT_EQ(g_last_wait.load(), 1000u);
+  while (ManualTicks::WaitsBegun() == begun) std::this_thread::yield();
+  EXPECT_EQ(ManualTicks::LastWait(), 1000u);
 
-  g_ticks.fetch_add(999);  // the counter wraps on the way
+  ticks.Advance(999);  // the counter wraps on the way
   // Real time passes too; only the ticks count.
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(wait.result.load(), kStillWaiting);
-  g_ticks.fetch_add(1);
+  ticks.Advance(1);
   EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
   EXPECT_EQ(wait.result.load(), WAIT_TIMEOUT);
 
-  SetWaitObserver(nullptr);
-  SetTickSource(previous);
   CloseHandle(thread);
   CloseHandle(event);
 }

@@ -97,8 +97,10 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FftAgainstDft,
                          testing::Values(SizeCase{1024, 1, false}, SizeCase{1024, 2, true},
                                          SizeCase{256, 3, false}, SizeCase{256, 4, true}),
                          [](const testing::TestParamInfo<SizeCase>& p) {
-                           return "N" + std::to_string(p.param.n) +
-                                  (p.param.complex_input ? "Complex" : "Real");
+                           std::string name = "N";
+                           name += std::to_string(p.param.n);
+                           name += p.param.complex_input ? "Complex" : "Real";
+                           return name;
                          });
 
 // Every output bit against the transform written out step by step, offset loop outside; the

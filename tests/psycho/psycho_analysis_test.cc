@@ -342,8 +342,11 @@ bool ConcurrentFirstCallsAgree() {
       }
       if (i % 2 == 0) seen[i] = PsychoSetup(kFs);
       for (int f = 0; f < kFrames; ++f) {
-        PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0, ch.ratios,
-                      kFs);
+        // A refused frame leaves this thread's results short of the reference's.
+        if (!PsychoAnalyze(*model, music.data() + f * kSamplesPerFrame, ch.psy.data(), 0, ch.ratios,
+                           kFs)) {
+          break;
+        }
         results[i].insert(results[i].end(), ch.ratios, ch.ratios + kSubbands);
       }
       if (i % 2 == 1) seen[i] = PsychoSetup(kFs);

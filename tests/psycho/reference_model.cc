@@ -1,5 +1,7 @@
 #include "tests/psycho/reference_model.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 
 #include "psycho/psycho_tables.h"
@@ -12,7 +14,7 @@ void ReferenceSetup(double samplingFrequencyHz, ReferenceTables& t) {
                                           4400, 5300, 6400, 7700, 9500, 12000, 15500, 25000, 30000};
   t = ReferenceTables{};
   t.absthr_table = 1;
-  LoadAbsthrTable(t.absthr, 1);
+  if (!LoadAbsthrTable(t.absthr, 1)) ADD_FAILURE() << "threshold-in-quiet table 1 refused";
   for (int i = 0; i < 1024; ++i) {
     t.window[i] = 0.5 * (1.0 - std::cos((i - 0.5) * 0.006135923151542559));
   }

@@ -76,8 +76,10 @@ TEST_P(KilledHost, LeavesAValidFileUpToWhatReachedTheDisk) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   host.Signal(SIGKILL);
   const int status = host.Wait();
-  host.CloseInput();
+  // The feeder's next write fails on the reader-less pipe; only then is the pipe closed, so that
+  // its descriptor cannot be reused under a write still in flight.
   feeder.join();
+  host.CloseInput();
   ASSERT_TRUE(grew) << host.err();
   EXPECT_EQ(status, 128 + SIGKILL);
 

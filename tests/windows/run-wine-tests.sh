@@ -14,16 +14,17 @@
 #
 #   tests/windows/run-wine-tests.sh [WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]]
 #
-# Defaults: build-win and build beside this repository's root. Every step writes its output,
-# Wine's own messages included, to a log of its own under WINDOWS_BUILD_DIR/wine-logs, which
-# is kept (with both files of any capture that differs, under differing/); a failing step
-# prints the end of its log. Exits non-zero when any step fails. The prefix is removed at the
-# end (it takes about 0.6 GB) and only its own wineserver is ended.
+# Defaults: build-windows and build-release beside this repository's root (the folders of the
+# windows and release presets). Every step writes its output, Wine's own messages included, to
+# a log of its own under WINDOWS_BUILD_DIR/wine-logs, which is kept (with both files of any
+# capture that differs, under differing/); a failing step prints the end of its log. Exits
+# non-zero when any step fails. The prefix is removed at the end (it takes about 0.6 GB) and
+# only its own wineserver is ended.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build_win=$(cd "${1:-$root/build-win}" && pwd)
-build_native=${2:-$root/build}
+build_win=$(cd "${1:-$root/build-windows}" && pwd)
+build_native=${2:-$root/build-release}
 [ ! -d "$build_native" ] || build_native=$(cd "$build_native" && pwd)
 logs=$build_win/wine-logs
 rm -rf "$logs"

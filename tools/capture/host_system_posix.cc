@@ -105,10 +105,7 @@ void CatchInterrupts(volatile std::sig_atomic_t* flag) {
 }
 
 void BlockInterrupts() {
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  const sigset_t signals = InterruptSignals();
   ::pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 }
 

@@ -117,9 +117,13 @@ std::string Size(std::uint64_t bytes) {
 
 // Why `path` cannot be created, in the system's words, as far as the host can tell.
 std::string WhyNotCreatable(const std::string& path) {
+  std::FILE* existing = std::fopen(path.c_str(), "rb");
+  if (existing != nullptr) std::fclose(existing);
   std::FILE* probe = std::fopen(path.c_str(), "ab");
   if (probe == nullptr) return ": " + SystemErrorText(errno);
   std::fclose(probe);
+  // The probe made a file the filter did not: take it away again.
+  if (existing == nullptr) std::remove(path.c_str());
   return "";
 }
 

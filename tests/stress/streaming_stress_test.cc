@@ -1,0 +1,303 @@
+// The filter streaming while every other thread that may enter it does: the source's streaming
+// thread delivers buffers, a control thread starts and stops captures in all three modes with
+// random bit rates, a graph thread pauses, runs and stops the graph, and a clock thread reads
+// the filter's clock, asks for advises and moves the host's video time. The choices come from a
+// seed (QUILLFEN_STRESS_SEED, else a fixed one), so a failing run can be repeated with it.
+// Afterwards: every buffer the source delivered reached the sink unchanged and in order, every
+// capture file is complete and valid, the clock never went back, and no object is left.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dshow/object_count.h"
+#include "filter/control_command.h"
+#include "filter/mpa_capture_filter.h"
+#include "tests/stress/host_process.h"
+#include "tests/support/mpa_stream.h"
+#include "tests/support/scratch_dir.h"
+#include "tests/support/test_files.h"
+#include "tools/graph/graph_driver.h"
+#include "tools/graph/pcm_source_filter.h"
+#include "tools/graph/recording_sink.h"
+
+namespace quillfen {
+
+namespace stress_test {
+
+namespace {
+
+constexpr long kBufferBytes = 3840;             // 20 ms of 48 kHz stereo
+constexpr REFERENCE_TIME kBufferTime = 200000;  // in 100-ns units
+constexpr int kSourceBuffers = 500;             // 10 s, delivered from the start at each run
+constexpr int kControlRounds = 60;              // starts and stops
+
+unsigned Seed() {
+  const char* text = std::getenv("QUILLFEN_STRESS_SEED");
+  return text != nullptr ? static_cast<unsigned>(std::strtoul(text, nullptr, 10)) : 20261224u;
+}
+
+// Noise that never repeats a buffer, so that each buffer of a file can be traced to its source.
+std::vector<BYTE> SourceData(unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<BYTE> data(static_cast<std::size_t>(kBufferBytes) * kSourceBuffers);
+  for (BYTE& b : data) b = static_cast<BYTE>(random());
+  return data;
+}
+
+void Pause(std::mt19937& random, unsigned maxMilliseconds) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(random() % (maxMilliseconds + 1)));
+}
+
+class StreamingStress : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seed_ = Seed();
+    RecordProperty("seed", static_cast<int>(seed_));
+    data_ = SourceData(seed_);
+    for (int k = 0; k < kSourceBuffers; ++k) {
+      bufferIndex_[std::string(data_.begin() + k * kBufferBytes,
+                               data_.begin() + (k + 1) * kBufferBytes)] = k;
+    }
+  }
+
+  // The buffer of the source whose bytes these are; -1 for none.
+  int SourceBufferOf(const std::string& bytes) const {
+    const auto found = bufferIndex_.find(bytes);
+    return found == bufferIndex_.end() ? -1 : found->second;
+  }
+
+  // The problems of one finished capture file.
+  std::string CaptureProblems(const std::string& path, long mode, long bitrateIndex) const {
+    const std::string file = qf_test::ReadFile(path);
+    if (mode == 0) {
+      const qf_test::MpaStream stream = qf_test::ParseMpaStream(file);
+      if (!stream.problem.empty()) return stream.problem;
+      for (const qf_test::MpaFrame& frame : stream.frames) {
+        if (frame.bitrateIndex != bitrateIndex) return "a frame at another bit rate";
+      }
+      return "";
+    }
+    std::uint32_t declared = 0;
+    std::size_t onDisk = 0;
+    const std::uint32_t rate = mode == 1 ? 48000 : 44100;
+    // Against itself: the sizes and the format; the contents are checked below.
+    std::string problem =
+        WavProblems(file, rate, file.size() > 44 ? file.substr(44) : "", &declared, &onDisk);
+    if (!problem.empty()) return problem;
+    if (declared != onDisk) return "the header does not describe the whole file";
+    if (mode == 1) {
+      // The intake appends whole buffers as they came.
+      for (std::size_t at = 44; at < file.size(); at += kBufferBytes) {
+        if (SourceBufferOf(file.substr(at, kBufferBytes)) < 0) return "a buffer that was not sent";
+      }
+    } else if (declared % 4608 != 0) {
+      return "not whole frames";
+    }
+    return "";
+  }
+
+  unsigned seed_ = 0;
+  std::vector<BYTE> data_;
+  std::map<std::string, int> bufferIndex_;
+  qf_test::ScratchDir dir_;
+};
+
+TEST_F(StreamingStress, EveryThreadAtOnce) {
+  SCOPED_TRACE("QUILLFEN_STRESS_SEED=" + std::to_string(seed_));
+  const LONG objectsBefore = CModuleCounts::ObjectsActive();
+  std::vector<std::string> problems;
+  std::mutex problemsLock;
+  auto report = [&](const std::string& problem) {
+    std::lock_guard<std::mutex> lock(problemsLock);
+    problems.push_back(problem);
+  };
+  int captures = 0;
+  std::size_t capturedBytes = 0;  // in the files, beyond the WAV headers
+  {
+    GraphDriver driver;
+    HRESULT hr = S_OK;
+    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, [](DWORD) {});
+    ASSERT_EQ(hr, S_OK);
+    auto* filter = static_cast<CMpaCaptureFilter*>(object);
+    IBaseFilter* base = nullptr;
+    ASSERT_EQ(object->NonDelegatingUnknown()->QueryInterface(IID_IBaseFilter,
+                                                             reinterpret_cast<void**>(&base)),
+              S_OK);
+    IMediaEventSink* channel = nullptr;
+    IReferenceClock* clock = nullptr;
+    ASSERT_EQ(base->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&channel)), S_OK);
+    ASSERT_EQ(base->QueryInterface(IID_IReferenceClock, reinterpret_cast<void**>(&clock)), S_OK);
+
+    PcmSourceConfig config;
+    config.type = PcmMediaType(PcmWaveFormat(48000, 2, 16));
+    config.data = data_;
+    config.bufferBytes = kBufferBytes;
+    config.bytesPerSecond = 192000;
+    config.deliverWhilePaused = true;
+    PcmSourceFilter* source = PcmSourceFilter::Create(config, &hr);
+    ASSERT_NE(source, nullptr);
+    RecordingSink* sink = RecordingSink::Create(RecordingSinkConfig{}, &hr);
+    ASSERT_NE(sink, nullptr);
+    ASSERT_EQ(driver.AddFilter(source, L"source"), S_OK);
+    ASSERT_EQ(driver.AddFilter(base, L"DVD Quillfen"), S_OK);
+    ASSERT_EQ(driver.AddFilter(sink, L"sink"), S_OK);
+    ASSERT_EQ(driver.Connect(source, 0, base, 0), S_OK);
+    ASSERT_EQ(driver.Connect(base, 1, sink, 0), S_OK);
+    ASSERT_EQ(driver.SetSyncSource(clock), S_OK);
+
+    // After each stop of the graph nothing streams: what the source delivered in the session
+    // that ended must be, buffer for buffer, what the sink holds.
+    long checkedSessions = 0;
+    auto checkSession = [&] {
+      const std::vector<HRESULT> results = source->DeliveryResults();
+      std::vector<int> accepted;
+      for (std::size_t i = 0; i < results.size(); ++i) {
+        if (results[i] == S_OK) accepted.push_back(static_cast<int>(i));
+      }
+      const std::vector<ReceivedSample> samples = sink->Samples();
+      sink->Clear();
+      ++checkedSessions;
+      if (samples.size() != accepted.size()) {
+        report("session " + std::to_string(checkedSessions) + ": " +
+               std::to_string(accepted.size()) + " buffers accepted, " +
+               std::to_string(samples.size()) + " arrived");
+        return;
+      }
+      for (std::size_t i = 0; i < samples.size(); ++i) {
+        const ReceivedSample& s = samples[i];
+        const int k = accepted[i];
+        const auto* expected = data_.data() + static_cast<std::ptrdiff_t>(k) * kBufferBytes;
+        if (s.length != kBufferBytes || s.start != k * kBufferTime ||
+            s.stop != (k + 1) * kBufferTime ||
+            std::memcmp(s.data.data(), expected, static_cast<std::size_t>(kBufferBytes)) != 0) {
+          report("session " + std::to_string(checkedSessions) + ": buffer " + std::to_string(k) +
+                 " changed on its way");
+          return;
+        }
+      }
+    };
+
+    std::atomic<bool> controlDone{false};
+    std::thread control([&] {
+      std::mt19937 random(seed_);
+      bool capturing = false;
+      std::string path;
+      long mode = 0;
+      long bitrate = 11;
+      for (int round = 0; round < kControlRounds; ++round) {
+        Pause(random, 30);
+        if (!capturing) {
+          mode = static_cast<long>(random() % 3);
+          bitrate = static_cast<long>(1 + random() % 14);
+          channel->Notify(EventCode(ControlCommand::kSetAudioMode), mode, 0);
+          void* block = nullptr;
+          channel->Notify(EventCode(ControlCommand::kSetBitrate),
+                          reinterpret_cast<LONG_PTR>(&block), bitrate);
+          std::vector<char> buffer =
+              qf_test::PathBuffer(dir_.File("take" + std::to_string(round) + ".mp2"));
+          channel->Notify(EventCode(ControlCommand::kStartOrStop),
+                          reinterpret_cast<LONG_PTR>(buffer.data()), 0);
+          path = buffer.data();
+          capturing = filter->FrontEnd().captureFlag() == 1;
+          if (!capturing) report("capture " + path + " did not start");
+          ++captures;
+        } else {
+          channel->Notify(EventCode(ControlCommand::kStartOrStop), 0, 0);
+          capturing = false;
+          const std::string problem = CaptureProblems(path, mode, bitrate);
+          if (!problem.empty()) report(path + ": " + problem);
+          const std::size_t size = qf_test::ReadFile(path).size();
+          capturedBytes += mode == 0 ? size : size - 44;
+        }
+      }
+      if (capturing) {
+        channel->Notify(EventCode(ControlCommand::kStartOrStop), 0, 0);
+        const std::string problem = CaptureProblems(path, mode, bitrate);
+        if (!problem.empty()) report(path + ": " + problem);
+      }
+      controlDone = true;
+    });
+    std::thread graph([&] {
+      std::mt19937 random(seed_ + 1);
+      // The source's record of a session lasts until it streams again: check each once.
+      bool streamed = false;
+      while (!controlDone) {
+        Pause(random, 15);
+        switch (random() % 4) {
+          case 0:
+            driver.Stop();
+            if (streamed) checkSession();
+            streamed = false;
+            break;
+          case 1:
+            driver.Pause();
+            streamed = true;
+            break;
+          default:
+            driver.Run();
+            streamed = true;
+            break;
+        }
+      }
+      driver.Stop();
+      if (streamed) checkSession();
+    });
+    std::thread clockUser([&] {
+      std::mt19937 random(seed_ + 2);
+      VideoClockBlock* block = nullptr;
+      REFERENCE_TIME last = 0;
+      std::int64_t video = 0;
+      HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+      while (!controlDone) {
+        REFERENCE_TIME now = 0;
+        if (FAILED(clock->GetTime(&now))) report("GetTime failed");
+        if (now < last) report("the clock went back");
+        last = now;
+        if (block == nullptr) {
+          void* address = nullptr;
+          // Command 2 from another thread, as a host's video thread may send it.
+          channel->Notify(EventCode(ControlCommand::kSetBitrate),
+                          reinterpret_cast<LONG_PTR>(&address), filter->FrontEnd().outputBitrate());
+          block = static_cast<VideoClockBlock*>(address);
+        }
+        video += static_cast<std::int64_t>(random() % 400000);
+        block->videoTime.store(video);
+        DWORD_PTR cookie = 0;
+        if (clock->AdviseTime(now, 10000, reinterpret_cast<HEVENT>(event), &cookie) == S_OK) {
+          clock->Unadvise(cookie);
+        }
+        Pause(random, 3);
+      }
+      CloseHandle(event);
+    });
+    control.join();
+    graph.join();
+    clockUser.join();
+    EXPECT_GT(checkedSessions, 0);
+
+    channel->Release();
+    clock->Release();
+    base->Release();
+    sink->Release();
+    source->Release();
+  }
+  EXPECT_GT(captures, 0);
+  EXPECT_GT(capturedBytes, 0u) << "no capture received audio";
+  for (const std::string& problem : problems) ADD_FAILURE() << problem;
+  EXPECT_EQ(CModuleCounts::ObjectsActive(), objectsBefore);
+}
+
+}  // namespace
+
+}  // namespace stress_test
+
+}  // namespace quillfen
