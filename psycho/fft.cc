@@ -32,6 +32,7 @@ struct FftTables {
   // where there is that. All give the same bits.
   void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
   void (*wideDoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
+  void (*span16DoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
   // The analysis' last stages in AVX-512 where there is that; none: the scalar loop.
   decltype(&LowerLinesFinalAvx512) lowerLinesFinal = nullptr;
 };
@@ -72,9 +73,11 @@ FftTables MakeTables() {
   if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
 #endif
   t.wideDoubleStage = t.doubleStage;
+  t.span16DoubleStage = t.doubleStage;
 #if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
   if (__builtin_cpu_supports("avx512f")) {
     t.wideDoubleStage = DoubleStageAvx512;
+    t.span16DoubleStage = DoubleStageAvx512Span16;
     t.lowerLinesFinal = LowerLinesFinalAvx512;
   }
 #endif
@@ -113,7 +116,9 @@ void EarlyStages(const FftPlan& plan, double* re, double* im) {
   const FftTables& t = Tables();
   for (int k = 0; k + 1 <= plan.m - 3; k += 2) {
     const DoubleStageArgs args = StageArgs(plan, k);
-    (args.a % 32 == 0 ? t.wideDoubleStage : t.doubleStage)(args, re, im);
+    (args.a % 32 == 0 ? t.wideDoubleStage
+     : args.a == 16   ? t.span16DoubleStage
+                      : t.doubleStage)(args, re, im);
   }
 }
 

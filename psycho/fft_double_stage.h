@@ -31,6 +31,8 @@ void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im);
 void DoubleStageAvx(const DoubleStageArgs& s, double* re, double* im);  // only with AVX
 // Only with AVX-512F, and only where a / 4 is a multiple of 8.
 void DoubleStageAvx512(const DoubleStageArgs& s, double* re, double* im);
+// Only with AVX-512F, and only where a = 16 (and n a multiple of 32).
+void DoubleStageAvx512Span16(const DoubleStageArgs& s, double* re, double* im);
 
 // The analysis' last two stages for lines 0 to 511 in AVX-512 (fft_final_avx512.cc; only with
 // AVX-512F), for n = 1024: re and im after the early stages, wr and wi the span-4 stage's two
