@@ -154,6 +154,8 @@ TEST(FolderRemovedMidCapture, EndsWithAFailureAndNoCrash) {
     host.CloseInput();
     EXPECT_EQ(host.Wait(), 1) << mode;
     EXPECT_NE(host.err().find("failed"), std::string::npos) << host.err();
+    EXPECT_NE(host.err().find("folder removed?"), std::string::npos) << host.err();
+    EXPECT_EQ(host.err().find("disk full"), std::string::npos) << host.err();
   }
 }
 

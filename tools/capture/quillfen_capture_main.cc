@@ -348,11 +348,15 @@ int RunCaptureHost(int argc, char** argv) {
     // Keep the whole frames of a stream cut inside one, so that it still decodes to its end.
     const bool cut = mpeg && report.readable && report.wholeBytes < report.fileBytes &&
                      TruncateFile(written, report.wholeBytes);
+    // The filter logs only that a write failed; what is left on disk tells the likely cause.
+    if (!report.readable) {
+      return Fail("writing '" + written + "' failed after " + Seconds(outcome.pairs) +
+                  " of input: the file can no longer be read (was it or its folder removed?)");
+    }
     return Fail("writing '" + written + "' failed after " + Seconds(outcome.pairs) +
                 " of input (is the disk full?); the capture ended there: the file holds " +
-                (cut || (report.problem.empty() && report.readable)
-                     ? "what was written before the failure"
-                     : "an incomplete capture"));
+                (cut || report.problem.empty() ? "what was written before the failure"
+                                               : "an incomplete capture"));
   }
   if ((mpeg || options.mode == OutputMode::kWav44) && counter.frames() == 0) {
     std::remove(written.c_str());
