@@ -10,6 +10,7 @@
 #include "filter/mpa_capture_filter.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
+#include "tools/capture/hresult_text.h"
 #include "tools/graph/host_pcm_source.h"
 #include "tools/graph/pcm_source_filter.h"
 
@@ -47,12 +48,6 @@ class ComPtr {
  private:
   T* p_ = nullptr;
 };
-
-std::string Hex(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(hr)));
-  return code;
-}
 
 // The first pin of `filter` in `direction`, with a reference; null when there is none.
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
@@ -142,13 +137,14 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   std::string error;
   HRESULT hr = services.CreateGraph(graph.out());
   if (FAILED(hr)) {
-    outcome.setupError = "cannot create a filter graph (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create a filter graph (" + HresultText(hr) + ")";
     return outcome;
   }
   hr = graph->QueryInterface(IID_IMediaControl, control.outVoid());
   if (SUCCEEDED(hr)) hr = graph->QueryInterface(IID_IMediaFilter, graphFilter.outVoid());
   if (FAILED(hr)) {
-    outcome.setupError = "the filter graph has no IMediaControl or IMediaFilter (" + Hex(hr) + ")";
+    outcome.setupError =
+        "the filter graph has no IMediaControl or IMediaFilter (" + HresultText(hr) + ")";
     return outcome;
   }
   hr = services.CreateCaptureFilter(settings.modulePath, filter.out(), error);
@@ -159,19 +155,19 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   hr = filter->QueryInterface(IID_IMediaEventSink, channel.outVoid());
   if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IReferenceClock, clock.outVoid());
   if (FAILED(hr)) {
-    outcome.setupError = "the filter has no control channel or clock (" + Hex(hr) + ")";
+    outcome.setupError = "the filter has no control channel or clock (" + HresultText(hr) + ")";
     return outcome;
   }
   hr = services.CreateNullRenderer(renderer.out());
   if (FAILED(hr)) {
-    outcome.setupError = "cannot create a null renderer (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create a null renderer (" + HresultText(hr) + ")";
     return outcome;
   }
   const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
   HostPcmSource* pcm =
       HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes), 4, &hr);
   if (pcm == nullptr) {
-    outcome.setupError = "cannot create the PCM source (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create the PCM source (" + HresultText(hr) + ")";
     return outcome;
   }
   ComPtr<IBaseFilter> pcmFilter;
@@ -194,7 +190,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     hr = graphFilter->SetSyncSource(clock.get());
   }
   if (FAILED(hr)) {
-    outcome.setupError = std::string("cannot ") + step + " (" + Hex(hr) + ")";
+    outcome.setupError = std::string("cannot ") + step + " (" + HresultText(hr) + ")";
     return outcome;
   }
 
@@ -203,7 +199,8 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     hr = filter->QueryInterface(IID_IQuillfenLog, log.outVoid());
     if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
     if (FAILED(hr)) {
-      outcome.setupError = "cannot attach the log '" + settings.logPath + "' (" + Hex(hr) + ")";
+      outcome.setupError =
+          "cannot attach the log '" + settings.logPath + "' (" + HresultText(hr) + ")";
       return outcome;
     }
   }
@@ -227,7 +224,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     control->Stop();
     // The capture may have started: end it, so that its file is finished.
     channel->Notify(kCommandStartStop, 0, 0);
-    outcome.setupError = "cannot run the graph (" + Hex(hr) + ")";
+    outcome.setupError = "cannot run the graph (" + HresultText(hr) + ")";
     return outcome;
   }
 
