@@ -141,7 +141,10 @@ TEST_P(InspectMpaFileTest, WalksTheFramesAndNamesTheFirstProblem) {
   const std::string path = dir.File("take.mpa");
   std::FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
-  ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  // An empty vector's data() may be null, which fwrite must not be given.
+  if (!bytes.empty()) {
+    ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
+  }
   std::fclose(f);
 
   const CaptureFileReport report = InspectMpaFile(path);
