@@ -24,10 +24,7 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
   QuillfenChain chain(sent);
   ASSERT_EQ(chain.Built(), S_OK);
   // Paced by the platform's system clock: 7 s of audio take about 7 s to render.
-  HRESULT hr = S_OK;
-  ComRef<IReferenceClock> systemClock = CreateSystemClock(&hr);
-  ASSERT_EQ(hr, S_OK);
-  ASSERT_EQ(chain.Graph().SetSyncSource(systemClock.Get()), S_OK);
+  ASSERT_EQ(chain.Graph().UseSystemClock(), S_OK);
   ScratchFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> wavPath = folder.PathBuffer("first.mp2");

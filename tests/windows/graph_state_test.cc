@@ -60,10 +60,7 @@ TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   const PcmSourceConfig sent = CountingSource(48000, 2.0, kBufferBytes);
   QuillfenChain chain(sent);
   ASSERT_EQ(chain.Built(), S_OK);
-  HRESULT hr = S_OK;
-  ComRef<IReferenceClock> systemClock = CreateSystemClock(&hr);
-  ASSERT_EQ(hr, S_OK);
-  ASSERT_EQ(chain.Graph().SetSyncSource(systemClock.Get()), S_OK);
+  ASSERT_EQ(chain.Graph().UseSystemClock(), S_OK);
   ScratchFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> path = folder.PathBuffer("stopped.wav");
