@@ -1,7 +1,9 @@
 #include "capture/resampler.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "capture/media_buffer_view.h"
 
@@ -10,8 +12,15 @@ namespace quillfen {
 namespace {
 
 std::int16_t ReadSample(const std::uint8_t* bytes) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0]) |
-                                   static_cast<std::uint16_t>(bytes[1]) << 8);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The same value in one load.
+    std::int16_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  } else {
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(bytes[0]) |
+                                     static_cast<std::uint16_t>(bytes[1]) << 8);
+  }
 }
 
 // InterpolateSample's arithmetic, kept here so that the conversion loop inlines it: in the

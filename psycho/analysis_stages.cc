@@ -9,6 +9,7 @@
 
 #include "psycho/generated_tables.h"
 #include "psycho/masking_level.h"
+#include "psycho/spreading_lanes.h"
 #include "psycho/unpredictability_kernels.h"
 #include "psycho/unpredictability_lanes.h"
 
@@ -48,6 +49,18 @@ void UnpredictabilityPairs(PsychoWorkspace& w, const PredictionSlots& h) {
   UnpredictabilityLanes<Pair, PairMask, SqrtPair>(w, h);
 }
 
+// The spreading sums for this processor: AVX fours where the library has them and the
+// processor runs them, else SSE2 pairs; both give the same bits.
+SpreadRowsFn ChosenSpreadRows() {
+  static const SpreadRowsFn chosen = [] {
+#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
+    if (__builtin_cpu_supports("avx")) return SpreadRowsAvx;
+#endif
+    return SpreadRowsPairs;
+  }();
+  return chosen;
+}
+
 UnpredictabilityKernelList MakeUnpredictabilityKernels() {
   static UnpredictabilityKernel builds[2] = {{"pairs", UnpredictabilityPairs}};
   int count = 1;
@@ -76,6 +89,11 @@ void ShiftAndWindow(const std::int16_t* in, std::int16_t* psy, PsychoWorkspace& 
     w.wsamp_r[j] = kModelWindow[j] * psy[j];
     w.wsamp_i[j] = 0.0;
   }
+}
+
+void SpreadRowsPairs(const PsychoTables& t, const double* grouped_e, const double* grouped_c,
+                     double* e, double* ec) {
+  SpreadRowsLanes<Pair>(t, grouped_e, grouped_c, e, ec);
 }
 
 UnpredictabilityKernelList AvailableUnpredictabilityKernels() {
@@ -109,36 +127,15 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
 // its noise level per line.
 //
 // Each row's sums add their terms in column order, as always; a group of rows is summed side by
-// side (the compiler puts neighbouring rows in one vector), which hides the latency of the long
-// chains of additions. A group visits the union of its rows' non-zero columns, so a row may also
-// add weights that are exactly 0. Those terms are +0 (every partition sum is >= 0 and finite)
-// and a running sum that starts at +0 and only grows is unchanged by adding +0: the sums are
-// those that skip every zero weight, bit for bit.
+// side in vector lanes (spreading_lanes.h), which hides the latency of the long chains of
+// additions and gives the bits of the sums that skip every zero weight.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
-  static_assert(kSpreadRowGroup == 4, "a group of rows is two pairs");
-  for (int g = 0; g < kSpreadRowGroups; ++g) {
-    // Rows g4 + 0, 1 in the first pair, rows g4 + 2, 3 in the second: each lane one row's sum.
-    Pair e01 = {0.0, 0.0}, e23 = {0.0, 0.0};
-    Pair ec01 = {0.0, 0.0}, ec23 = {0.0, 0.0};
-    for (int j = t.groupBegin[g]; j < t.groupEnd[g]; ++j) {
-      const double* col = t.sByColumn[j] + g * kSpreadRowGroup;
-      const Pair s01 = LoadPair(col);
-      const Pair s23 = LoadPair(col + 2);
-      const Pair ge = {w.grouped_e[j], w.grouped_e[j]};
-      const Pair gc = {w.grouped_c[j], w.grouped_c[j]};
-      e01 = e01 + s01 * ge;
-      e23 = e23 + s23 * ge;
-      ec01 = ec01 + s01 * gc;
-      ec23 = ec23 + s23 * gc;
-    }
-    const double e[kSpreadRowGroup] = {e01[0], e01[1], e23[0], e23[1]};
-    const double ec[kSpreadRowGroup] = {ec01[0], ec01[1], ec23[0], ec23[1]};
-    for (int r = 0; r < kSpreadRowGroup; ++r) {
-      const int i = g * kSpreadRowGroup + r;
-      if (i >= kPsyPartitionCount) break;
-      w.ecb[i] = e[r];
-      w.cb[i] = (e[r] != 0.0) ? ec[r] / e[r] : 0.0;
-    }
+  double e[kSpreadRowsPadded];
+  double ec[kSpreadRowsPadded];
+  ChosenSpreadRows()(t, w.grouped_e, w.grouped_c, e, ec);
+  for (int i = 0; i < kPsyPartitionCount; ++i) {
+    w.ecb[i] = e[i];
+    w.cb[i] = (e[i] != 0.0) ? ec[i] / e[i] : 0.0;
   }
 
   for (int i = 0; i < kPsyPartitionCount; ++i) {

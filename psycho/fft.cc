@@ -32,6 +32,9 @@ struct FftTables {
   // where there is that. All give the same bits.
   void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
   void (*wideDoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
+  void (*span16DoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
+  // The analysis' last stages in AVX-512 where there is that; none: the scalar loop.
+  decltype(&LowerLinesFinalAvx512) lowerLinesFinal = nullptr;
 };
 
 void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
@@ -70,8 +73,13 @@ FftTables MakeTables() {
   if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
 #endif
   t.wideDoubleStage = t.doubleStage;
+  t.span16DoubleStage = t.doubleStage;
 #if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
-  if (__builtin_cpu_supports("avx512f")) t.wideDoubleStage = DoubleStageAvx512;
+  if (__builtin_cpu_supports("avx512f")) {
+    t.wideDoubleStage = DoubleStageAvx512;
+    t.span16DoubleStage = DoubleStageAvx512Span16;
+    t.lowerLinesFinal = LowerLinesFinalAvx512;
+  }
 #endif
   return t;
 }
@@ -108,7 +116,9 @@ void EarlyStages(const FftPlan& plan, double* re, double* im) {
   const FftTables& t = Tables();
   for (int k = 0; k + 1 <= plan.m - 3; k += 2) {
     const DoubleStageArgs args = StageArgs(plan, k);
-    (args.a % 32 == 0 ? t.wideDoubleStage : t.doubleStage)(args, re, im);
+    (args.a % 32 == 0 ? t.wideDoubleStage
+     : args.a == 16   ? t.span16DoubleStage
+                      : t.doubleStage)(args, re, im);
   }
 }
 
@@ -195,8 +205,22 @@ bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int
 
 void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* lineIm,
                               double* energy, bool* phaseZero) {
-  const FftPlan& plan = Tables().planLarge;
+  const FftTables& tables = Tables();
+  const FftPlan& plan = tables.planLarge;
   EarlyStages(plan, re, im);
+
+  constexpr int kTop = kFftSize / 2;
+  if (tables.lowerLinesFinal != nullptr) {
+    tables.lowerLinesFinal(re, im, plan.wr + plan.stageOffset[plan.m - 2],
+                           plan.wi + plan.stageOffset[plan.m - 2], plan.bitrev, lineRe, lineIm,
+                           energy, phaseZero);
+    // Position 1 of the first group becomes line 512.
+    const FinalGroup f = FinalStages(plan, re, im, 0);
+    lineRe[kTop] = f.dif0_r;
+    lineIm[kTop] = f.dif0_i;
+    OddOutputs(f.dif0_r, f.dif0_i, energy[kTop], phaseZero[kTop]);
+    return;
+  }
 
   // The even positions of the last stage become lines 0 to 511; position 1 becomes line 512.
   for (int g = 0; g < kFftSize; g += 4) {
@@ -210,7 +234,6 @@ void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* li
     lineIm[k2] = f.sum2_i;
     EvenOutputs(f.sum2_r, f.sum2_i, energy[k2], phaseZero[k2]);
     if (g == 0) {
-      constexpr int kTop = kFftSize / 2;
       lineRe[kTop] = f.dif0_r;
       lineIm[kTop] = f.dif0_i;
       OddOutputs(f.dif0_r, f.dif0_i, energy[kTop], phaseZero[kTop]);

@@ -6,6 +6,7 @@
 #ifndef QUILLFEN_PSYCHO_FFT_DOUBLE_STAGE_H_
 #define QUILLFEN_PSYCHO_FFT_DOUBLE_STAGE_H_
 
+#include <cstdint>
 #include <cstring>
 
 namespace quillfen {
@@ -30,6 +31,16 @@ void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im);
 void DoubleStageAvx(const DoubleStageArgs& s, double* re, double* im);  // only with AVX
 // Only with AVX-512F, and only where a / 4 is a multiple of 8.
 void DoubleStageAvx512(const DoubleStageArgs& s, double* re, double* im);
+// Only with AVX-512F, and only where a = 16 (and n a multiple of 32).
+void DoubleStageAvx512Span16(const DoubleStageArgs& s, double* re, double* im);
+
+// The analysis' last two stages for lines 0 to 511 in AVX-512 (fft_final_avx512.cc; only with
+// AVX-512F), for n = 1024: re and im after the early stages, wr and wi the span-4 stage's two
+// rotation factors, bitrev the transform's bit reversal. Writes those lines' spectrum, energy
+// and phase-zero flags with the bits of the scalar loop.
+void LowerLinesFinalAvx512(const double* re, const double* im, const double* wr, const double* wi,
+                           const std::uint16_t* bitrev, double* lineRe, double* lineIm,
+                           double* energy, bool* phaseZero);
 
 // Internal linkage: each file that includes this instantiates the loop for its own width and
 // instruction set, and no copy built for one set can stand in for another's.

@@ -17,10 +17,7 @@ struct PsychoWorkspace {
   double energy[kPsyLines] = {};   // line energies
   bool phaseZero[kPsyLines] = {};  // lines whose phase counts as 0 (see FftEnergyPhase)
   double c[kPsyLines] = {};        // unpredictability of each line
-  double rNew[kPsyLines] = {};     // the block's magnitudes and phasors on their way to the
-  double urNew[kPsyLines] = {};    //   history slot they overwrite
-  double uiNew[kPsyLines] = {};
-  double fthr[kPsyLines] = {};  // masking threshold of each line
+  double fthr[kPsyLines] = {};     // masking threshold of each line
   double grouped_e[kPsyPartitionCount] = {};
   double grouped_c[kPsyPartitionCount] = {};
   double ecb[kPsyPartitionCount] = {};

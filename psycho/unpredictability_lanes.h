@@ -39,9 +39,8 @@ inline void UnpredictabilityLanes(PsychoWorkspace& w, const PredictionSlots& h) 
     one[i] = 1.0;
     two[i] = 2.0;
   }
-  // The new magnitudes and phasors go to the workspace first and into their slot after the
-  // loop: the slot is prev2's, so no line's store can reach a read, and the loop runs over
-  // arrays that do not overlap.
+  // The new magnitudes and phasors go straight into their slot, which is prev2's: each step
+  // stores only the lines it has already read, so no store reaches a read still to come.
   int k = 0;
   for (; k + kLanes <= kPsyLines; k += kLanes) {
     const V rp = two * load(h.rPrev + k) - load(h.rPrev2 + k);
@@ -54,12 +53,12 @@ inline void UnpredictabilityLanes(PsychoWorkspace& w, const PredictionSlots& h) 
     for (int i = 0; i < kLanes; ++i) zero_phase[i] = w.phaseZero[k + i] ? -1 : 0;
     const V a = zero_phase ? rc : load(w.lineRe + k);
     const V b = zero_phase ? zero : load(w.lineIm + k);
-    store(w.rNew + k, rc);
+    store(h.rCur + k, rc);
     // Both sides of each select are computed, with the bits the branch would have given; a
     // division by zero on the side not taken raises no trap.
     const M silent = rc == zero;
-    store(w.urNew + k, silent ? one : a / rc);
-    store(w.uiNew + k, silent ? zero : b / rc);
+    store(h.urCur + k, silent ? one : a / rc);
+    store(h.uiCur + k, silent ? zero : b / rc);
     const V d = rc + abs(rp);
     const V sr = u1r * u1r - u1i * u1i;
     const V si = (two * u1r) * u1i;
@@ -78,9 +77,9 @@ inline void UnpredictabilityLanes(PsychoWorkspace& w, const PredictionSlots& h) 
     const double rc = std::sqrt(w.energy[k]);
     const double a = w.phaseZero[k] ? rc : w.lineRe[k];
     const double b = w.phaseZero[k] ? 0.0 : w.lineIm[k];
-    w.rNew[k] = rc;
-    w.urNew[k] = (rc == 0.0) ? 1.0 : a / rc;
-    w.uiNew[k] = (rc == 0.0) ? 0.0 : b / rc;
+    h.rCur[k] = rc;
+    h.urCur[k] = (rc == 0.0) ? 1.0 : a / rc;
+    h.uiCur[k] = (rc == 0.0) ? 0.0 : b / rc;
     const double d = rc + std::fabs(rp);
     if (d != 0.0) {
       const double sr = u1r * u1r - u1i * u1i;
@@ -94,9 +93,6 @@ inline void UnpredictabilityLanes(PsychoWorkspace& w, const PredictionSlots& h) 
       w.c[k] = 0.0;
     }
   }
-  std::memcpy(h.rCur, w.rNew, sizeof w.rNew);
-  std::memcpy(h.urCur, w.urNew, sizeof w.urNew);
-  std::memcpy(h.uiCur, w.uiNew, sizeof w.uiNew);
 }
 
 }  // namespace

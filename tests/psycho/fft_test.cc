@@ -250,6 +250,12 @@ TEST(Fft, DoubleStageWidthsAgree) {
         EXPECT_TRUE(SameBits(re, re8)) << n << " " << a << " in eights";
         EXPECT_TRUE(SameBits(im, im8)) << n << " " << a << " in eights";
       }
+      if (a == 16 && __builtin_cpu_supports("avx512f")) {
+        Doubles re8 = RandomBlock(n, 30000.0, 5), im8 = RandomBlock(n, 30000.0, 6);
+        DoubleStageAvx512Span16(args, re8.data(), im8.data());
+        EXPECT_TRUE(SameBits(re, re8)) << n << " two groups of span 16 in eights";
+        EXPECT_TRUE(SameBits(im, im8)) << n << " two groups of span 16 in eights";
+      }
     }
   }
 #else
