@@ -35,17 +35,13 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   Sleep(700);
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(wavPath.data()),
-                          reinterpret_cast<LONG_PTR>(&wavStart)),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(wavPath, &wavStart), S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);  // returns after its 2 s wait
+  ASSERT_EQ(chain.StopCapture(), S_OK);  // returns after its 2 s wait
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 0, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(mpaPath.data()),
-                          reinterpret_cast<LONG_PTR>(&mpaStart)),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(mpaPath, &mpaStart), S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+  ASSERT_EQ(chain.StopCapture(), S_OK);
   ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
 
