@@ -38,6 +38,53 @@ using qf_test::ProcessResult;
 using qf_test::ReadFile;
 using qf_test::WavLayout;
 
+// The host spawned with its standard input from a pipe that the test writes and, where asked,
+// its standard error into a pipe that the test reads.
+struct PipedHost {
+  pid_t pid = -1;
+  int input = -1;   // the write end of the host's standard input
+  int errors = -1;  // the read end of its standard error, or -1
+};
+
+// Spawns QF_CAPTURE_BINARY with `args` (the program name is added); false when a pipe or the
+// spawn failed.
+bool SpawnOnPipe(std::vector<const char*> args, bool readErrors, PipedHost* host) {
+  int fds[2];
+  int errFds[2] = {-1, -1};
+  if (::pipe(fds) != 0 || (readErrors && ::pipe(errFds) != 0)) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  if (readErrors) {
+    posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, errFds[0]);
+  }
+  args.insert(args.begin(), QF_CAPTURE_BINARY);
+  args.push_back(nullptr);
+  const int spawned = ::posix_spawn(&host->pid, args[0], &actions, nullptr,
+                                    const_cast<char**>(args.data()), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (readErrors) ::close(errFds[1]);
+  host->input = fds[1];
+  host->errors = errFds[0];
+  return spawned == 0;
+}
+
+// Everything the host wrote to its standard error, once it has gone; closes the pipe.
+std::string ReadErrors(PipedHost& host) {
+  std::string err;
+  char chunk[512];
+  ssize_t n = 0;
+  while ((n = ::read(host.errors, chunk, sizeof chunk)) > 0) {
+    err.append(chunk, static_cast<std::size_t>(n));
+  }
+  ::close(host.errors);
+  host.errors = -1;
+  return err;
+}
+
 class CaptureCliTest : public ::testing::Test {
  protected:
   ProcessResult Run(std::vector<std::string> args, const std::string& stdinPath = "") {
@@ -370,46 +417,26 @@ TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
   // A WAV capture's open already writes its header, so /dev/full refuses it at the start; an
   // MPEG stream meets the full disk at its first flush, in the middle of the capture.
   if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-  int fds[2];
-  int errFds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::pipe(errFds), 0);
-  ASSERT_GE(::fcntl(fds[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  posix_spawn_file_actions_addclose(&actions, errFds[0]);
-  const char* argv[] = {QF_CAPTURE_BINARY, "-q", "-o", "/dev/full", "-", nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
-  ::close(errFds[1]);
+  PipedHost host;
+  ASSERT_TRUE(SpawnOnPipe({"-q", "-o", "/dev/full", "-"}, true, &host));
+  ASSERT_GE(::fcntl(host.input, F_SETPIPE_SZ, 1 << 20), 1 << 20);
 
   // Two seconds of audio, more than any write buffer holds; the pipe then stays open.
   const std::string bytes =
       qf_test::PcmBytes(qf_test::GenerateSignal(qf_test::SignalKind::kMusicLike, 48000, 96000));
-  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::write(host.input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   int status = 0;
   pid_t done = 0;
   for (int i = 0; i < 1000 && done == 0; ++i) {
-    done = ::waitpid(pid, &status, WNOHANG);
+    done = ::waitpid(host.pid, &status, WNOHANG);
     if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (done == 0) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
+    ::kill(host.pid, SIGKILL);
+    ::waitpid(host.pid, &status, 0);
   }
-  ::close(fds[1]);
-  std::string err;
-  char chunk[512];
-  ssize_t n = 0;
-  while ((n = ::read(errFds[0], chunk, sizeof chunk)) > 0) {
-    err.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(errFds[0]);
+  ::close(host.input);
+  const std::string err = ReadErrors(host);
   ASSERT_NE(done, 0) << "the capture went on after the failed write";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
@@ -418,35 +445,15 @@ TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
 
 // Ctrl-C while a pipe has not yet given anything: nothing is captured, and the host says so.
 TEST_F(CaptureCliTest, InterruptBeforeAnyAudioCapturesNothing) {
-  int fds[2];
-  int errFds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  ASSERT_EQ(::pipe(errFds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, errFds[1], 2);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
-  posix_spawn_file_actions_addclose(&actions, errFds[0]);
   const std::string out = dir_.File("idle.mp2");
-  const char* argv[] = {QF_CAPTURE_BINARY, "-o", out.c_str(), "-", nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
-  ::close(errFds[1]);
+  PipedHost host;
+  ASSERT_TRUE(SpawnOnPipe({"-o", out.c_str(), "-"}, true, &host));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the host waits for input
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(::kill(host.pid, SIGINT), 0);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ::close(fds[1]);
-  std::string err;
-  char chunk[512];
-  ssize_t n = 0;
-  while ((n = ::read(errFds[0], chunk, sizeof chunk)) > 0) {
-    err.append(chunk, static_cast<std::size_t>(n));
-  }
-  ::close(errFds[0]);
+  ASSERT_EQ(::waitpid(host.pid, &status, 0), host.pid);
+  ::close(host.input);
+  const std::string err = ReadErrors(host);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
   EXPECT_NE(err.find("interrupted before any audio arrived: nothing was captured"),
@@ -458,31 +465,22 @@ TEST_F(CaptureCliTest, InterruptBeforeAnyAudioCapturesNothing) {
 // A live recording from a pipe ends with Ctrl-C: the capture must still be finished, keeping
 // every whole frame that arrived.
 TEST_F(CaptureCliTest, InterruptFinishesTheCaptureOfAnOpenPipe) {
-  int fds[2];
-  ASSERT_EQ(::pipe(fds), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  posix_spawn_file_actions_addclose(&actions, fds[1]);
   const std::string out = dir_.File("live.mp2");
-  const char* argv[] = {QF_CAPTURE_BINARY, "-o", out.c_str(), "-", nullptr};
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
+  PipedHost host;
+  ASSERT_TRUE(SpawnOnPipe({"-o", out.c_str(), "-"}, false, &host));
 
   // 0.1 s of audio (4 frames once converted), then the pipe stays open and silent.
   const std::string bytes = qf_test::PcmBytes(pcm_);
-  ASSERT_EQ(::write(fds[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  ASSERT_EQ(::write(host.input, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   // The file appears at the start, after the host has set up its handling of the interrupt.
   for (int i = 0; i < 1000 && !FileExists(dir_.File("live.mpa")); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the buffers reach the intake
-  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  ASSERT_EQ(::kill(host.pid, SIGINT), 0);
   int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ::close(fds[1]);
+  ASSERT_EQ(::waitpid(host.pid, &status, 0), host.pid);
+  ::close(host.input);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
 

@@ -122,9 +122,7 @@ TEST(HungUpHost, FinishesTheCaptureAsAnInterruptDoes) {
   EXPECT_EQ(host.Wait(), 0) << host.err();
   host.CloseInput();
   EXPECT_NE(host.err().find("interrupted"), std::string::npos) << host.err();
-  std::uint32_t declared = 0;
-  EXPECT_EQ(WavProblems(ReadFile(dir.File("live.wav")), 48000, input, &declared), "");
-  EXPECT_EQ(declared, input.size());
+  EXPECT_EQ(WholeWav48Problems(dir.File("live.wav"), input), "");
 }
 
 }  // namespace

@@ -171,9 +171,7 @@ TEST(InputEndingMidSample, KeepsTheWholePairsAndFails) {
     EXPECT_NE(host.err().find("incomplete pair (" + std::to_string(extra) + " bytes)"),
               std::string::npos)
         << host.err();
-    std::uint32_t declared = 0;
-    EXPECT_EQ(WavProblems(ReadFile(dir.File("cut.wav")), 48000, input, &declared), "");
-    EXPECT_EQ(declared, input.size());
+    EXPECT_EQ(WholeWav48Problems(dir.File("cut.wav"), input), "") << extra;
   }
 }
 

@@ -154,6 +154,17 @@ std::string WavProblems(const std::string& file, std::uint32_t rate,
   return "";
 }
 
+std::string WholeWav48Problems(const std::string& path, const std::string& input) {
+  std::uint32_t declared = 0;
+  const std::string problem = WavProblems(qf_test::ReadFile(path), 48000, input, &declared);
+  if (!problem.empty()) return problem;
+  if (declared != input.size()) {
+    return "data size " + std::to_string(declared) + " is not the input's " +
+           std::to_string(input.size()) + " bytes";
+  }
+  return "";
+}
+
 bool WaitForFileSize(const std::string& path, std::size_t bytes, double seconds) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   do {

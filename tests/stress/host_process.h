@@ -52,6 +52,10 @@ std::string WavProblems(const std::string& file, std::uint32_t rate,
                         const std::string& expectedData, std::uint32_t* declared = nullptr,
                         std::size_t* onDisk = nullptr);
 
+// The problems of the finished 48 kHz WAV capture at `path` of all of `input`: those of
+// WavProblems, and a data size short of the whole input. Empty when none.
+std::string WholeWav48Problems(const std::string& path, const std::string& input);
+
 // Polls every 5 ms, up to `seconds`, until the file at `path` holds at least `bytes` bytes.
 bool WaitForFileSize(const std::string& path, std::size_t bytes, double seconds);
 

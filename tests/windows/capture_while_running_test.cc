@@ -24,10 +24,7 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
   QuillfenChain chain(sent);
   ASSERT_EQ(chain.Built(), S_OK);
   // Paced by the platform's system clock: 7 s of audio take about 7 s to render.
-  HRESULT hr = S_OK;
-  ComRef<IReferenceClock> systemClock = CreateSystemClock(&hr);
-  ASSERT_EQ(hr, S_OK);
-  ASSERT_EQ(chain.Graph().SetSyncSource(systemClock.Get()), S_OK);
+  ASSERT_EQ(chain.Graph().UseSystemClock(), S_OK);
   ScratchFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> wavPath = folder.PathBuffer("first.mp2");
@@ -38,17 +35,13 @@ TEST(CaptureWhileRunningTest, CapturesHoldWhatPassedBetweenStartAndStop) {
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   Sleep(700);
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(wavPath.data()),
-                          reinterpret_cast<LONG_PTR>(&wavStart)),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(wavPath, &wavStart), S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);  // returns after its 2 s wait
+  ASSERT_EQ(chain.StopCapture(), S_OK);  // returns after its 2 s wait
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 0, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(mpaPath.data()),
-                          reinterpret_cast<LONG_PTR>(&mpaStart)),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(mpaPath, &mpaStart), S_OK);
   Sleep(1000);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+  ASSERT_EQ(chain.StopCapture(), S_OK);
   ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
 

@@ -81,8 +81,7 @@ TEST(FilterClockTest, FollowsTheVideoTimeDuringACaptureAndTheTimerOutsideIt) {
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
   REFERENCE_TIME before = 0;
   ASSERT_TRUE(SUCCEEDED(clock->GetTime(&before)));
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(path), S_OK);
 
   // The start moved the private time 10 s back: the clock holds what it handed out last.
   REFERENCE_TIME held = 0;
@@ -113,7 +112,7 @@ TEST(FilterClockTest, FollowsTheVideoTimeDuringACaptureAndTheTimerOutsideIt) {
   EXPECT_EQ(t3, t2);
 
   // The stop's 2 s wait runs on the timer again, from 1 ms below t2.
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+  ASSERT_EQ(chain.StopCapture(), S_OK);
   REFERENCE_TIME t4 = 0;
   EXPECT_EQ(clock->GetTime(&t4), S_OK);
   EXPECT_GE(t4 - t2, 10000000);

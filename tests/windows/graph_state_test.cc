@@ -39,8 +39,7 @@ TEST(GraphStateTest, CaptureGoesOnAcrossAStopAndRunOfTheGraph) {
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> path = folder.PathBuffer("twice.wav");
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(path), S_OK);
 
   // The source delivers its whole block at every run.
   for (int run = 0; run < 2; ++run) {
@@ -48,7 +47,7 @@ TEST(GraphStateTest, CaptureGoesOnAcrossAStopAndRunOfTheGraph) {
     ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
     ASSERT_EQ(chain.Graph().Stop(), S_OK);
   }
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+  ASSERT_EQ(chain.StopCapture(), S_OK);
 
   const std::string once = SourceBytes(sent, 0, sent.data.size());
   EXPECT_TRUE(CapturedWav48(path) == once + once);
@@ -60,16 +59,12 @@ TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   const PcmSourceConfig sent = CountingSource(48000, 2.0, kBufferBytes);
   QuillfenChain chain(sent);
   ASSERT_EQ(chain.Built(), S_OK);
-  HRESULT hr = S_OK;
-  ComRef<IReferenceClock> systemClock = CreateSystemClock(&hr);
-  ASSERT_EQ(hr, S_OK);
-  ASSERT_EQ(chain.Graph().SetSyncSource(systemClock.Get()), S_OK);
+  ASSERT_EQ(chain.Graph().UseSystemClock(), S_OK);
   ScratchFolder folder;
   ASSERT_FALSE(folder.Path().empty());
   std::vector<char> path = folder.PathBuffer("stopped.wav");
   ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, 1, 0), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0),
-            S_OK);
+  ASSERT_EQ(chain.StartCapture(path), S_OK);
 
   // Paced by the clock, the renderer is holding a buffer until its time when the stop comes.
   ASSERT_EQ(chain.Graph().Run(), S_OK);
@@ -84,7 +79,7 @@ TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
-  ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+  ASSERT_EQ(chain.StopCapture(), S_OK);
 
   // Downstream: the buffers up to the stop, whole and in order, then the whole second run.
   const std::vector<GrabbedBuffer> grabbed = chain.Grabbed().Buffers();

@@ -45,15 +45,13 @@ TEST_P(PassThroughTest, EveryBufferReachesTheGrabberUnchanged) {
   if (c.capture != Capture::kNone) {
     ASSERT_EQ(chain.Command(ControlCommand::kSetAudioMode, c.capture == Capture::kMpeg ? 0 : 1, 0),
               S_OK);
-    ASSERT_EQ(
-        chain.Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()), 0),
-        S_OK);
+    ASSERT_EQ(chain.StartCapture(path), S_OK);
   }
   ASSERT_EQ(chain.Graph().Run(), S_OK);
   ASSERT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
   ASSERT_EQ(chain.Graph().Stop(), S_OK);
   if (c.capture != Capture::kNone) {
-    ASSERT_EQ(chain.Command(ControlCommand::kStartOrStop, 0, 0), S_OK);
+    ASSERT_EQ(chain.StopCapture(), S_OK);
   }
 
   EXPECT_EQ(CompareWithSource(chain.Grabbed().Buffers(), sent), "");

@@ -7,6 +7,7 @@
 #define QUILLFEN_TESTS_WINDOWS_QUILLFEN_CHAIN_H_
 
 #include <string>
+#include <vector>
 
 #include "filter/control_command.h"
 #include "platform/platform.h"
@@ -50,6 +51,14 @@ class QuillfenChain {
   HRESULT Command(ControlCommand command, LONG_PTR param1, LONG_PTR param2) {
     return control_->Notify(EventCode(command), param1, param2);
   }
+  // The start command for a capture into `path` (a buffer the filter may rewrite: the start puts
+  // the file's real extension in place), the capture's start time to *startTime when given; and
+  // the stop command.
+  HRESULT StartCapture(std::vector<char>& path, LONGLONG* startTime = nullptr) {
+    return Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()),
+                   reinterpret_cast<LONG_PTR>(startTime));
+  }
+  HRESULT StopCapture() { return Command(ControlCommand::kStartOrStop, 0, 0); }
 
  private:
   GrabbedBuffers grabbed_;  // outlives the grabber, which holds a pointer to it

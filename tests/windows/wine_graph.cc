@@ -36,14 +36,6 @@ ComRef<IBaseFilter> CreateSampleGrabber(GrabbedBuffers* sink, HRESULT* hr) {
   return grabber;
 }
 
-ComRef<IReferenceClock> CreateSystemClock(HRESULT* hr) {
-  ComRef<IReferenceClock> clock;
-  *hr = CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER, IID_IReferenceClock,
-                         clock.OutVoid());
-  if (FAILED(*hr)) clock.Reset();
-  return clock;
-}
-
 WineGraph::WineGraph() {
   created_ = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                               graph_.OutVoid());
@@ -94,6 +86,13 @@ HRESULT WineGraph::Chain(std::initializer_list<IBaseFilter*> filters) {
 HRESULT WineGraph::SetSyncSource(IReferenceClock* clock) {
   ComRef<IMediaFilter> media = Query<IMediaFilter>(graph_.Get(), IID_IMediaFilter);
   return media ? media->SetSyncSource(clock) : E_NOINTERFACE;
+}
+
+HRESULT WineGraph::UseSystemClock() {
+  ComRef<IReferenceClock> clock;
+  const HRESULT hr = CoCreateInstance(CLSID_SystemClock, nullptr, CLSCTX_INPROC_SERVER,
+                                      IID_IReferenceClock, clock.OutVoid());
+  return FAILED(hr) ? hr : SetSyncSource(clock.Get());
 }
 
 HRESULT WineGraph::Run() {

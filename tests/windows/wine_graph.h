@@ -24,9 +24,6 @@ ComRef<IBaseFilter> CreateNullRenderer(HRESULT* hr);
 // downstream; it accepts any media type. Empty with the failure in *hr.
 ComRef<IBaseFilter> CreateSampleGrabber(GrabbedBuffers* sink, HRESULT* hr);
 
-// The platform's system clock; empty with the failure in *hr.
-ComRef<IReferenceClock> CreateSystemClock(HRESULT* hr);
-
 class WineGraph {
  public:
   // Creates the graph manager (CLSID_FilterGraph); Created() tells how that went.
@@ -49,6 +46,9 @@ class WineGraph {
   // IMediaFilter::SetSyncSource of the graph: null takes away the clock and with it the
   // renderer's pacing.
   HRESULT SetSyncSource(IReferenceClock* clock);
+  // A new system clock of the platform as the graph's clock, so that the renderer presents each
+  // buffer at its time; S_OK, or the failure to create or set it.
+  HRESULT UseSystemClock();
 
   // IMediaControl::Run, then waits (up to 10 s) until the graph has reached the running state.
   HRESULT Run();

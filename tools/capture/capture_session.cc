@@ -125,8 +125,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     outcome.setupError = "cannot create the PCM source (" + HresultText(hr) + ")";
     return outcome;
   }
-  ComRef<IBaseFilter> pcmFilter;
-  *pcmFilter.Out() = pcm;  // the reference Create gave
+  const ComRef<IBaseFilter> pcmFilter(pcm);  // holds the reference Create gave
 
   const char* step = "add the filters to the graph";
   hr = graph->AddFilter(pcm, L"PCM source");

@@ -61,6 +61,25 @@ WavFormat ParseFormat(const std::uint8_t* fmt, std::size_t size) {
   return format;
 }
 
+// Reads the body of a format chunk of `size` bytes from where `file` stands (its first 40 bytes
+// at most) into `format`; `taken` is the bytes read. False, with `error` set, for a chunk
+// shorter than the 16 bytes every format has, or one that cannot be read (`unreadable`).
+bool ReadFormatChunk(std::FILE* file, std::uint32_t size, WavFormat& format, std::size_t& taken,
+                     std::string& error, const char* unreadable) {
+  if (size < 16) {
+    error = "the format chunk is too short (" + std::to_string(size) + " bytes, 16 needed)";
+    return false;
+  }
+  std::uint8_t fmt[40] = {};
+  taken = size < sizeof fmt ? size : sizeof fmt;
+  if (!ReadExactly(file, fmt, taken)) {
+    error = unreadable;
+    return false;
+  }
+  format = ParseFormat(fmt, taken);
+  return true;
+}
+
 }  // namespace
 
 bool WavReader::Open(std::FILE* file, std::string& error) {
@@ -90,21 +109,14 @@ bool WavReader::Open(std::FILE* file, std::string& error) {
     const std::uint32_t size = Le32(head + 4);
     const std::int64_t body = at + 8;
     if (std::memcmp(head, "fmt ", 4) == 0) {
-      if (size < 16) {
-        error = "the format chunk is too short (" + std::to_string(size) + " bytes, 16 needed)";
-        return false;
-      }
-      if (body + size > fileSize) {
+      if (size >= 16 && body + size > fileSize) {
         error = "the format chunk is cut short (the file ends inside it)";
         return false;
       }
-      std::uint8_t fmt[40] = {};
-      const std::size_t take = size < sizeof fmt ? size : sizeof fmt;
-      if (!ReadExactly(file, fmt, take)) {
-        error = "the format chunk cannot be read";
+      std::size_t taken = 0;
+      if (!ReadFormatChunk(file, size, format_, taken, error, "the format chunk cannot be read")) {
         return false;
       }
-      format_ = ParseFormat(fmt, take);
       haveFormat = true;
     } else if (std::memcmp(head, "data", 4) == 0) {
       haveData = true;
@@ -183,19 +195,13 @@ bool WavReader::OpenStream(std::FILE* file, const std::uint8_t* prefix, std::siz
     }
     const std::uint64_t padded = static_cast<std::uint64_t>(size) + (size & 1);
     if (std::memcmp(head, "fmt ", 4) == 0) {
-      if (size < 16) {
-        error = "the format chunk is too short (" + std::to_string(size) + " bytes, 16 needed)";
+      std::size_t taken = 0;
+      if (!ReadFormatChunk(file, size, format_, taken, error,
+                           "the format chunk is cut short (the stream ends inside it)")) {
         return false;
       }
-      std::uint8_t fmt[40] = {};
-      const std::size_t take = size < sizeof fmt ? size : sizeof fmt;
-      if (!ReadExactly(file, fmt, take)) {
-        error = "the format chunk is cut short (the stream ends inside it)";
-        return false;
-      }
-      format_ = ParseFormat(fmt, take);
       haveFormat = true;
-      for (std::uint64_t skip = padded - take; skip > 0; --skip) {
+      for (std::uint64_t skip = padded - taken; skip > 0; --skip) {
         if (std::fgetc(file) == EOF) {
           error = "the format chunk is cut short (the stream ends inside it)";
           return false;

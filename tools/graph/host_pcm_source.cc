@@ -1,42 +1,23 @@
 #include "tools/graph/host_pcm_source.h"
 
-#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "tools/graph/make_filter.h"
+#include "tools/graph/pcm_output_pin.h"
 
 namespace quillfen {
 
-class HostPcmSource::Pin final : public CBaseOutputPin {
+class HostPcmSource::Pin final : public PcmOutputPin {
  public:
   Pin(HostPcmSource* source, HRESULT* phr)
-      : CBaseOutputPin("host pcm source pin", source, &source->lock_, phr, L"Output"),
+      : PcmOutputPin("host pcm source pin", source, &source->lock_, phr, source->type_,
+                     source->maxBufferBytes_, source->bufferCount_),
         source_(source) {}
 
-  HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type == source_->type_ ? S_OK : S_FALSE;
-  }
-  HRESULT GetMediaType(int position, CMediaType* type) override {
-    if (position < 0) return E_INVALIDARG;
-    if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    *type = source_->type_;
-    return type->IsValid() ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override {
-    ALLOCATOR_PROPERTIES request = *pProp;
-    request.cBuffers = std::max(request.cBuffers, source_->bufferCount_);
-    request.cbBuffer = std::max(request.cbBuffer, source_->maxBufferBytes_);
-    request.cbAlign = std::max(request.cbAlign, 1L);
-    request.cbPrefix = std::max(request.cbPrefix, 0L);
-    ALLOCATOR_PROPERTIES actual{0, 0, 0, 0};
-    const HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer >= source_->maxBufferBytes_ ? S_OK : E_FAIL;
-  }
   HRESULT Active() override {
     source_->first_ = true;
-    return CBaseOutputPin::Active();
+    return PcmOutputPin::Active();
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "tools/graph/make_filter.h"
+#include "tools/graph/pcm_output_pin.h"
 
 namespace quillfen {
 
@@ -48,33 +49,15 @@ CMediaType PcmMediaType(const WAVEFORMATEX& format, ULONG formatBytes) {
 }
 
 // The source's one output pin: offers and accepts only the configured type.
-class PcmSourceFilter::Pin final : public CBaseOutputPin {
+class PcmSourceFilter::Pin final : public PcmOutputPin {
  public:
   Pin(PcmSourceFilter* source, HRESULT* phr)
-      : CBaseOutputPin("pcm source pin", source, &source->lock_, phr, L"Output"), source_(source) {}
+      : PcmOutputPin("pcm source pin", source, &source->lock_, phr, source->config_.type,
+                     source->config_.bufferBytes, source->config_.bufferCount),
+        source_(source) {}
 
-  HRESULT CheckMediaType(const CMediaType* type) override {
-    return *type == source_->config_.type ? S_OK : S_FALSE;
-  }
-  HRESULT GetMediaType(int position, CMediaType* type) override {
-    if (position < 0) return E_INVALIDARG;
-    if (position > 0) return VFW_S_NO_MORE_ITEMS;
-    *type = source_->config_.type;
-    return type->IsValid() ? S_OK : E_OUTOFMEMORY;
-  }
-  HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pProp) override {
-    ALLOCATOR_PROPERTIES request = *pProp;
-    request.cBuffers = std::max(request.cBuffers, source_->config_.bufferCount);
-    request.cbBuffer = std::max(request.cbBuffer, source_->config_.bufferBytes);
-    request.cbAlign = std::max(request.cbAlign, 1L);
-    request.cbPrefix = std::max(request.cbPrefix, 0L);
-    ALLOCATOR_PROPERTIES actual{0, 0, 0, 0};
-    const HRESULT hr = pAlloc->SetProperties(&request, &actual);
-    if (FAILED(hr)) return hr;
-    return actual.cbBuffer >= source_->config_.bufferBytes ? S_OK : E_FAIL;
-  }
   HRESULT DecideAllocator(IMemInputPin* pPin, IMemAllocator** ppAlloc) override {
-    if (!source_->config_.ownAllocator) return CBaseOutputPin::DecideAllocator(pPin, ppAlloc);
+    if (!source_->config_.ownAllocator) return PcmOutputPin::DecideAllocator(pPin, ppAlloc);
     ALLOCATOR_PROPERTIES props{0, 0, 1, 0};
     HRESULT hr = InitAllocator(ppAlloc);
     if (SUCCEEDED(hr)) hr = DecideBufferSize(*ppAlloc, &props);
@@ -86,14 +69,14 @@ class PcmSourceFilter::Pin final : public CBaseOutputPin {
     return hr;
   }
   HRESULT Active() override {
-    const HRESULT hr = CBaseOutputPin::Active();
+    const HRESULT hr = PcmOutputPin::Active();
     if (FAILED(hr)) return hr;
     return source_->StartThread();
   }
   HRESULT Inactive() override {
     source_->stopping_.store(true);
     if (source_->runEvent_ != nullptr) SetEvent(source_->runEvent_);
-    const HRESULT hr = CBaseOutputPin::Inactive();  // ends a wait for a buffer
+    const HRESULT hr = PcmOutputPin::Inactive();  // ends a wait for a buffer
     source_->StopThread();
     return hr;
   }
