@@ -27,21 +27,9 @@ REFERENCE_TIME WrappingSub(REFERENCE_TIME a, REFERENCE_TIME b) {
   return static_cast<REFERENCE_TIME>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b));
 }
 
-class ClockLock {
- public:
-  explicit ClockLock(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~ClockLock() { LeaveCriticalSection(lock_); }
-  ClockLock(const ClockLock&) = delete;
-  ClockLock& operator=(const ClockLock&) = delete;
-
- private:
-  CRITICAL_SECTION* lock_;
-};
-
 }  // namespace
 
 SlavedClock::SlavedClock(DiagnosticLog& log) : log_(log) {
-  InitializeCriticalSection(&clockLock_);
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   // A schedule without its event could never wake the advise thread: that is no schedule.
   if (event != nullptr) {
@@ -56,7 +44,7 @@ HRESULT SlavedClock::Start() {
   timerPeriod_ = timeGetDevCaps(&caps, sizeof caps) == TIMERR_NOERROR ? caps.wPeriodMin : 1;
   timeBeginPeriod(timerPeriod_);
   {
-    ClockLock lock(&clockLock_);
+    CAutoLock lock(&clockLock_);
     lastTick_ = timeGetTime();
     privateTime_ = static_cast<REFERENCE_TIME>(lastTick_) * kTicksPerMillisecond;
   }
@@ -80,7 +68,6 @@ SlavedClock::~SlavedClock() {
   }
   // Also when Start never ran: the schedule and its event exist from the constructor on.
   DestroySchedule();
-  DeleteCriticalSection(&clockLock_);
 }
 
 void SlavedClock::DestroySchedule() {
@@ -91,7 +78,7 @@ void SlavedClock::DestroySchedule() {
 }
 
 void SlavedClock::BeginCapture() {
-  ClockLock lock(&clockLock_);
+  CAutoLock lock(&clockLock_);
   captureState_.captureFlag.store(1, std::memory_order_release);
   captureState_.videoClock.videoTime.store(0);
   captureState_.videoClock.lastVideoTime.store(0);
@@ -99,7 +86,7 @@ void SlavedClock::BeginCapture() {
 }
 
 REFERENCE_TIME SlavedClock::GetPrivateTime() {
-  ClockLock lock(&clockLock_);
+  CAutoLock lock(&clockLock_);
   const DWORD now = timeGetTime();
   if (captureState_.captureFlag.load(std::memory_order_acquire) == 1) {
     VideoClockBlock& video = captureState_.videoClock;
@@ -120,7 +107,7 @@ REFERENCE_TIME SlavedClock::GetPrivateTime() {
 
 HRESULT SlavedClock::GetTime(REFERENCE_TIME* pTime) {
   if (pTime == nullptr) return E_POINTER;
-  ClockLock lock(&clockLock_);
+  CAutoLock lock(&clockLock_);
   const REFERENCE_TIME time = GetPrivateTime();
   HRESULT hr = S_FALSE;
   if (time > lastReturnedTime_) {
@@ -185,7 +172,7 @@ DWORD SlavedClock::RunAdviseThread() {
     const REFERENCE_TIME next = schedule_->GetNextAdviseTime();
     REFERENCE_TIME reached;
     if (next == kNoAdvise) {
-      ClockLock lock(&clockLock_);
+      CAutoLock lock(&clockLock_);
       reached = lastReturnedTime_;
     } else {
       // The earliest advise is released now, whatever the clock's time.

@@ -43,6 +43,7 @@
 
 #include "capture/capture_clock.h"
 #include "common/diagnostic_log.h"
+#include "dshow/crit_sec.h"
 #include "platform/platform.h"
 
 class CAMSchedule;
@@ -105,7 +106,7 @@ class SlavedClock final : public CaptureClock {
   void DestroySchedule();
 
   DiagnosticLog& log_;
-  CRITICAL_SECTION clockLock_;           // guards the times below; re-entrant
+  CCritSec clockLock_;                   // guards the times below; re-entrant
   std::atomic<LONG> threadExitFlag_{0};  // 1 ends the advise thread
   HANDLE adviseThread_ = nullptr;        // owned; none until created
   CAMSchedule* schedule_ = nullptr;      // owned, with its event; the pending advises

@@ -10,9 +10,9 @@
 
 #include "filter/control_command.h"
 #include "platform/platform.h"
-#include "tests/windows/com_ref.h"
 #include "tests/windows/grabbed_buffers.h"
 #include "tests/windows/wine_graph.h"
+#include "tools/graph/com_ref.h"
 #include "tools/graph/pcm_source_filter.h"
 
 namespace quillfen {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/windows/com_ref.h"
+#include "tools/graph/com_ref.h"
 
 namespace quillfen {
 

@@ -11,17 +11,6 @@ namespace quillfen {
 
 namespace wine_test {
 
-ComRef<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  ComRef<IEnumPins> pins;
-  if (filter == nullptr || FAILED(filter->EnumPins(pins.Out()))) return {};
-  ComRef<IPin> pin;
-  while (pins->Next(1, pin.Out(), nullptr) == S_OK) {
-    PIN_DIRECTION found;
-    if (SUCCEEDED(pin->QueryDirection(&found)) && found == direction) return pin;
-  }
-  return {};
-}
-
 ComRef<IBaseFilter> CreateNullRenderer(HRESULT* hr) {
   ComRef<IBaseFilter> renderer;
   *hr = CoCreateInstance(CLSID_NullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,

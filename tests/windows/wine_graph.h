@@ -6,8 +6,9 @@
 #include <initializer_list>
 
 #include "platform/platform.h"
-#include "tests/windows/com_ref.h"
 #include "tests/windows/grabbed_buffers.h"
+#include "tools/graph/com_ref.h"
+#include "tools/graph/first_pin.h"
 
 namespace quillfen {
 
@@ -16,9 +17,6 @@ namespace wine_test {
 // How long a test waits for a graph to complete: far beyond what any of them needs, so that
 // only a graph that is stuck runs into it.
 constexpr long kCompletionMs = 20000;
-
-// The first pin of `filter` in direction `direction`, with a reference; empty when none.
-ComRef<IPin> FirstPin(IBaseFilter* filter, PIN_DIRECTION direction);
 
 // The platform's null renderer; empty with the failure in *hr.
 ComRef<IBaseFilter> CreateNullRenderer(HRESULT* hr);

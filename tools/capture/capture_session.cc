@@ -10,6 +10,9 @@
 #include "filter/mpa_capture_filter.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
+#include "tools/capture/hresult_text.h"
+#include "tools/graph/com_ref.h"
+#include "tools/graph/first_pin.h"
 #include "tools/graph/host_pcm_source.h"
 #include "tools/graph/pcm_source_filter.h"
 
@@ -24,63 +27,10 @@ constexpr long kCommandMode = EventCode(ControlCommand::kSetAudioMode);
 // The start-time variable before the filter writes it: no time stamp of ours is this.
 constexpr std::int64_t kNoStartTime = std::numeric_limits<std::int64_t>::min();
 
-// Releases a COM pointer when it goes out of scope.
-template <typename T>
-class ComPtr {
- public:
-  ComPtr() = default;
-  ~ComPtr() { Reset(); }
-  ComPtr(const ComPtr&) = delete;
-  ComPtr& operator=(const ComPtr&) = delete;
-  T* get() const { return p_; }
-  T* operator->() const { return p_; }
-  T** out() {
-    Reset();
-    return &p_;
-  }
-  void** outVoid() { return reinterpret_cast<void**>(out()); }
-  void Reset() {
-    if (p_ != nullptr) p_->Release();
-    p_ = nullptr;
-  }
-
- private:
-  T* p_ = nullptr;
-};
-
-std::string Hex(HRESULT hr) {
-  char code[16];
-  std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(static_cast<std::uint32_t>(hr)));
-  return code;
-}
-
-// The first pin of `filter` in `direction`, with a reference; null when there is none.
-IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION direction) {
-  IEnumPins* pins = nullptr;
-  if (FAILED(filter->EnumPins(&pins)) || pins == nullptr) return nullptr;
-  IPin* found = nullptr;
-  IPin* pin = nullptr;
-  ULONG fetched = 0;
-  while (found == nullptr && pins->Next(1, &pin, &fetched) == S_OK && fetched == 1) {
-    PIN_DIRECTION d = PINDIR_INPUT;
-    if (SUCCEEDED(pin->QueryDirection(&d)) && d == direction) {
-      found = pin;
-    } else {
-      pin->Release();
-    }
-  }
-  pins->Release();
-  return found;
-}
-
 HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream) {
-  IPin* out = FirstPin(upstream, PINDIR_OUTPUT);
-  IPin* in = FirstPin(downstream, PINDIR_INPUT);
-  const HRESULT hr =
-      out != nullptr && in != nullptr ? graph->ConnectDirect(out, in, nullptr) : VFW_E_NOT_FOUND;
-  if (out != nullptr) out->Release();
-  if (in != nullptr) in->Release();
-  return hr;
+  const ComRef<IPin> out = FirstPin(upstream, PINDIR_OUTPUT);
+  const ComRef<IPin> in = FirstPin(downstream, PINDIR_INPUT);
+  return out && in ? graph->ConnectDirect(out.Get(), in.Get(), nullptr) : VFW_E_NOT_FOUND;
 }
 
 bool Interrupted(const CaptureSettings& settings) {
@@ -132,78 +82,80 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   } runningNotice{settings};
 
   // The graph: source -> filter -> null renderer, with the filter as the clock.
-  ComPtr<IGraphBuilder> graph;
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaFilter> graphFilter;
-  ComPtr<IBaseFilter> filter;
-  ComPtr<IBaseFilter> renderer;
-  ComPtr<IReferenceClock> clock;
-  ComPtr<IMediaEventSink> channel;
+  ComRef<IGraphBuilder> graph;
+  ComRef<IMediaControl> control;
+  ComRef<IMediaFilter> graphFilter;
+  ComRef<IBaseFilter> filter;
+  ComRef<IBaseFilter> renderer;
+  ComRef<IReferenceClock> clock;
+  ComRef<IMediaEventSink> channel;
   std::string error;
-  HRESULT hr = services.CreateGraph(graph.out());
+  HRESULT hr = services.CreateGraph(graph.Out());
   if (FAILED(hr)) {
-    outcome.setupError = "cannot create a filter graph (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create a filter graph (" + HresultText(hr) + ")";
     return outcome;
   }
-  hr = graph->QueryInterface(IID_IMediaControl, control.outVoid());
-  if (SUCCEEDED(hr)) hr = graph->QueryInterface(IID_IMediaFilter, graphFilter.outVoid());
+  hr = graph->QueryInterface(IID_IMediaControl, control.OutVoid());
+  if (SUCCEEDED(hr)) hr = graph->QueryInterface(IID_IMediaFilter, graphFilter.OutVoid());
   if (FAILED(hr)) {
-    outcome.setupError = "the filter graph has no IMediaControl or IMediaFilter (" + Hex(hr) + ")";
+    outcome.setupError =
+        "the filter graph has no IMediaControl or IMediaFilter (" + HresultText(hr) + ")";
     return outcome;
   }
-  hr = services.CreateCaptureFilter(settings.modulePath, filter.out(), error);
+  hr = services.CreateCaptureFilter(settings.modulePath, filter.Out(), error);
   if (FAILED(hr)) {
     outcome.setupError = error;
     return outcome;
   }
-  hr = filter->QueryInterface(IID_IMediaEventSink, channel.outVoid());
-  if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IReferenceClock, clock.outVoid());
+  hr = filter->QueryInterface(IID_IMediaEventSink, channel.OutVoid());
+  if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IReferenceClock, clock.OutVoid());
   if (FAILED(hr)) {
-    outcome.setupError = "the filter has no control channel or clock (" + Hex(hr) + ")";
+    outcome.setupError = "the filter has no control channel or clock (" + HresultText(hr) + ")";
     return outcome;
   }
-  hr = services.CreateNullRenderer(renderer.out());
+  hr = services.CreateNullRenderer(renderer.Out());
   if (FAILED(hr)) {
-    outcome.setupError = "cannot create a null renderer (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create a null renderer (" + HresultText(hr) + ")";
     return outcome;
   }
   const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
   HostPcmSource* pcm =
       HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes), 4, &hr);
   if (pcm == nullptr) {
-    outcome.setupError = "cannot create the PCM source (" + Hex(hr) + ")";
+    outcome.setupError = "cannot create the PCM source (" + HresultText(hr) + ")";
     return outcome;
   }
-  ComPtr<IBaseFilter> pcmFilter;
-  *pcmFilter.out() = pcm;  // the reference Create gave
+  ComRef<IBaseFilter> pcmFilter;
+  *pcmFilter.Out() = pcm;  // the reference Create gave
 
   const char* step = "add the filters to the graph";
   hr = graph->AddFilter(pcm, L"PCM source");
-  if (SUCCEEDED(hr)) hr = graph->AddFilter(filter.get(), L"DVD Quillfen");
-  if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer.get(), L"Null renderer");
+  if (SUCCEEDED(hr)) hr = graph->AddFilter(filter.Get(), L"DVD Quillfen");
+  if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer.Get(), L"Null renderer");
   if (SUCCEEDED(hr)) {
     step = "connect the source to the filter";
-    hr = ConnectFilters(graph.get(), pcm, filter.get());
+    hr = ConnectFilters(graph.Get(), pcm, filter.Get());
   }
   if (SUCCEEDED(hr)) {
     step = "connect the filter to the renderer";
-    hr = ConnectFilters(graph.get(), filter.get(), renderer.get());
+    hr = ConnectFilters(graph.Get(), filter.Get(), renderer.Get());
   }
   if (SUCCEEDED(hr)) {
     step = "make the filter the graph's clock";
-    hr = graphFilter->SetSyncSource(clock.get());
+    hr = graphFilter->SetSyncSource(clock.Get());
   }
   if (FAILED(hr)) {
-    outcome.setupError = std::string("cannot ") + step + " (" + Hex(hr) + ")";
+    outcome.setupError = std::string("cannot ") + step + " (" + HresultText(hr) + ")";
     return outcome;
   }
 
   if (!settings.logPath.empty()) {
-    ComPtr<IQuillfenLog> log;
-    hr = filter->QueryInterface(IID_IQuillfenLog, log.outVoid());
+    ComRef<IQuillfenLog> log;
+    hr = filter->QueryInterface(IID_IQuillfenLog, log.OutVoid());
     if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
     if (FAILED(hr)) {
-      outcome.setupError = "cannot attach the log '" + settings.logPath + "' (" + Hex(hr) + ")";
+      outcome.setupError =
+          "cannot attach the log '" + settings.logPath + "' (" + HresultText(hr) + ")";
       return outcome;
     }
   }
@@ -227,7 +179,7 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     control->Stop();
     // The capture may have started: end it, so that its file is finished.
     channel->Notify(kCommandStartStop, 0, 0);
-    outcome.setupError = "cannot run the graph (" + Hex(hr) + ")";
+    outcome.setupError = "cannot run the graph (" + HresultText(hr) + ")";
     return outcome;
   }
 

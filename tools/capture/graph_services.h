@@ -1,5 +1,6 @@
 // GraphServices: where the capture host gets its graph and its filters, one implementation per
-// build (graph_services_posix.cc, graph_services_win.cc).
+// build (graph_services_posix.cc, graph_services_win.cc) around the module loading they share
+// (graph_services.cc).
 //
 // Linux: the graph manager is our graph driver (tools/graph), the null renderer a sink that
 // only counts what it receives, and the filter comes from the module's shared object
@@ -44,6 +45,12 @@ class GraphServices {
   const std::string& FilterOrigin() const { return origin_; }
 
  private:
+  // The filter from its registration, where the build has one; false, with what was tried
+  // added to `tried`, otherwise.
+  bool CreateRegisteredFilter(IBaseFilter** filter, std::string& tried);
+  // Unloads the module loaded here, unless objects of it are still alive.
+  void ReleaseModule();
+
   bool comReady_ = false;
   HRESULT comResult_ = S_OK;
   void* module_ = nullptr;  // the loaded module, when loaded here

@@ -1,7 +1,8 @@
 #include "tools/capture/pcm_reader.h"
 
-#include <cerrno>
 #include <cstring>
+
+#include "tools/capture/stream_fill.h"
 
 namespace quillfen {
 
@@ -19,24 +20,13 @@ std::size_t RawPcmReader::Read(std::uint8_t* out, std::size_t maxBytes) {
     std::memmove(prefix_, prefix_ + filled, prefixBytes_ - filled);
     prefixBytes_ -= filled;
   }
-  // A pipe delivers in pieces of its own size: keep reading until the buffer is whole.
-  while (filled < maxBytes) {
-    errno = 0;
-    const std::size_t got = std::fread(out + filled, 1, maxBytes - filled, stream_);
-    filled += got;
-    if (Interrupted()) {
-      ended_ = true;
-      break;
-    }
-    if (got == 0) {
-      if (std::ferror(stream_)) {
-        error_ = true;
-        errorCode_ = errno;
-      }
-      ended_ = true;
-      break;
-    }
+  const StreamFill fill = FillFromStream(stream_, out + filled, maxBytes - filled, interrupted_);
+  filled += fill.filled;
+  if (fill.failed) {
+    error_ = true;
+    errorCode_ = fill.errorCode;
   }
+  if (fill.ended) ended_ = true;
   // An interrupted input may stop inside a pair; the pair is not whole, so it is dropped.
   dropped_ = filled % kPairBytes;
   return filled - dropped_;

@@ -51,8 +51,6 @@ class RawPcmReader : public PcmReader {
   int errorCode() const { return errorCode_; }
 
  private:
-  bool Interrupted() const { return interrupted_ != nullptr && *interrupted_ != 0; }
-
   std::FILE* stream_;
   const volatile std::sig_atomic_t* interrupted_;
   std::uint8_t prefix_[12] = {};

@@ -22,6 +22,7 @@
 #include "tools/capture/capture_session.h"
 #include "tools/capture/graph_services.h"
 #include "tools/capture/host_system.h"
+#include "tools/capture/hresult_text.h"
 #include "tools/capture/log_watcher.h"
 #include "tools/capture/pcm_reader.h"
 #include "tools/capture/progress_line.h"
@@ -326,10 +327,8 @@ int RunCaptureHost(int argc, char** argv) {
   }
   if (!outcome.started) {
     if (outcome.deliveryFailure != S_OK) {
-      char code[16];
-      std::snprintf(code, sizeof code, "0x%08X",
-                    static_cast<unsigned>(static_cast<std::uint32_t>(outcome.deliveryFailure)));
-      return Fail(std::string("the graph refused the first buffer (") + code + ")");
+      return Fail("the graph refused the first buffer (" + HresultText(outcome.deliveryFailure) +
+                  ")");
     }
     return Fail("cannot create the output '" + outcome.writtenPath + "'" +
                 WhyNotCreatable(outcome.writtenPath));

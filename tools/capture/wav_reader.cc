@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "tools/capture/stream_fill.h"
+
 namespace quillfen {
 
 namespace {
@@ -216,26 +218,14 @@ std::size_t WavReader::Read(std::uint8_t* out, std::size_t maxBytes) {
     std::uint64_t want = maxBytes < remaining_ ? maxBytes : remaining_;
     want -= want % format_.blockAlign;
     if (want == 0) return 0;
-    // A pipe delivers in pieces of its own size: keep reading until the buffer is whole.
-    std::size_t filled = 0;
-    bool ended = false;
-    while (filled < want) {
-      const std::size_t got =
-          std::fread(out + filled, 1, static_cast<std::size_t>(want) - filled, file_);
-      filled += got;
-      if (interrupted_ != nullptr && *interrupted_ != 0) {
-        ended = true;
-        break;
-      }
-      if (got == 0) {
-        if (std::ferror(file_)) {
-          readError_ = true;
-          errorCode_ = errno;
-        }
-        ended = true;
-        break;
-      }
+    const StreamFill fill =
+        FillFromStream(file_, out, static_cast<std::size_t>(want), interrupted_);
+    if (fill.failed) {
+      readError_ = true;
+      errorCode_ = fill.errorCode;
     }
+    const bool ended = fill.ended;
+    const std::size_t filled = fill.filled;
     dropped_ = filled % format_.blockAlign;
     const std::size_t whole = filled - dropped_;
     if (ended) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "tools/graph/make_filter.h"
+
 namespace quillfen {
 
 class HostPcmSource::Pin final : public CBaseOutputPin {
@@ -43,19 +45,10 @@ class HostPcmSource::Pin final : public CBaseOutputPin {
 
 HostPcmSource* HostPcmSource::Create(const CMediaType& type, long maxBufferBytes, long bufferCount,
                                      HRESULT* phr) {
-  HRESULT hr = maxBufferBytes >= 1 && bufferCount >= 1 ? S_OK : E_INVALIDARG;
-  HostPcmSource* source = nullptr;
-  if (SUCCEEDED(hr)) {
-    source = new (std::nothrow) HostPcmSource(type, maxBufferBytes, bufferCount, &hr);
-    if (source == nullptr) hr = E_OUTOFMEMORY;
-  }
-  if (source != nullptr && FAILED(hr)) {
-    delete source;
-    source = nullptr;
-  }
-  if (source != nullptr) source->NonDelegatingAddRef();
-  if (phr != nullptr) *phr = hr;
-  return source;
+  const HRESULT checked = maxBufferBytes >= 1 && bufferCount >= 1 ? S_OK : E_INVALIDARG;
+  return MakeFilter<HostPcmSource>(checked, phr, [&](HRESULT* hr) {
+    return new (std::nothrow) HostPcmSource(type, maxBufferBytes, bufferCount, hr);
+  });
 }
 
 HostPcmSource::HostPcmSource(const CMediaType& type, long maxBufferBytes, long bufferCount,

@@ -5,6 +5,8 @@
 #include <new>
 #include <utility>
 
+#include "tools/graph/make_filter.h"
+
 namespace quillfen {
 
 namespace {
@@ -105,20 +107,10 @@ class PcmSourceFilter::Pin final : public CBaseOutputPin {
 };
 
 PcmSourceFilter* PcmSourceFilter::Create(PcmSourceConfig config, HRESULT* phr) {
-  HRESULT hr = S_OK;
-  if (config.bufferBytes < 1 || config.bufferCount < 1) hr = E_INVALIDARG;
-  PcmSourceFilter* source = nullptr;
-  if (SUCCEEDED(hr)) {
-    source = new (std::nothrow) PcmSourceFilter(std::move(config), &hr);
-    if (source == nullptr) hr = E_OUTOFMEMORY;
-  }
-  if (source != nullptr && FAILED(hr)) {
-    delete source;
-    source = nullptr;
-  }
-  if (source != nullptr) source->NonDelegatingAddRef();
-  if (phr != nullptr) *phr = hr;
-  return source;
+  const HRESULT checked = config.bufferBytes < 1 || config.bufferCount < 1 ? E_INVALIDARG : S_OK;
+  return MakeFilter<PcmSourceFilter>(checked, phr, [&](HRESULT* hr) {
+    return new (std::nothrow) PcmSourceFilter(std::move(config), hr);
+  });
 }
 
 PcmSourceFilter::PcmSourceFilter(PcmSourceConfig config, HRESULT* phr)

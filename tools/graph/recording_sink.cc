@@ -3,6 +3,8 @@
 #include <new>
 #include <utility>
 
+#include "tools/graph/make_filter.h"
+
 namespace quillfen {
 
 // The sink's one input pin.
@@ -95,16 +97,9 @@ class RecordingSink::Pin final : public CBaseInputPin {
 };
 
 RecordingSink* RecordingSink::Create(RecordingSinkConfig config, HRESULT* phr) {
-  HRESULT hr = S_OK;
-  auto* sink = new (std::nothrow) RecordingSink(std::move(config), &hr);
-  if (sink == nullptr) hr = E_OUTOFMEMORY;
-  if (sink != nullptr && FAILED(hr)) {
-    delete sink;
-    sink = nullptr;
-  }
-  if (sink != nullptr) sink->NonDelegatingAddRef();
-  if (phr != nullptr) *phr = hr;
-  return sink;
+  return MakeFilter<RecordingSink>(S_OK, phr, [&](HRESULT* hr) {
+    return new (std::nothrow) RecordingSink(std::move(config), hr);
+  });
 }
 
 RecordingSink::RecordingSink(RecordingSinkConfig config, HRESULT* phr)

@@ -1,14 +1,13 @@
-// ComRef: one owned COM reference, released when the holder goes.
-#ifndef QUILLFEN_TESTS_WINDOWS_COM_REF_H_
-#define QUILLFEN_TESTS_WINDOWS_COM_REF_H_
+// ComRef: one owned COM reference, released when the holder goes; for the host and the tests
+// that drive a graph.
+#ifndef QUILLFEN_TOOLS_GRAPH_COM_REF_H_
+#define QUILLFEN_TOOLS_GRAPH_COM_REF_H_
 
 #include <utility>
 
 #include "platform/platform.h"
 
 namespace quillfen {
-
-namespace wine_test {
 
 template <class T>
 class ComRef {
@@ -53,8 +52,6 @@ ComRef<T> Query(IUnknown* object, REFIID iid) {
   return result;
 }
 
-}  // namespace wine_test
-
 }  // namespace quillfen
 
-#endif  // QUILLFEN_TESTS_WINDOWS_COM_REF_H_
+#endif  // QUILLFEN_TOOLS_GRAPH_COM_REF_H_
