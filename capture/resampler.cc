@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "capture/media_buffer_view.h"
+#include "capture/resampler_kernels.h"
 
 namespace quillfen {
 
@@ -32,6 +33,14 @@ inline std::int16_t Interpolate(std::int16_t earlier, std::int16_t later, std::u
   const std::int64_t step = (difference * static_cast<std::int64_t>(weight)) >> 16;
   return static_cast<std::int16_t>(earlier + step);
 }
+
+#if defined(QUILLFEN_CAPTURE_AVX512_KERNELS)
+// Whether the bulk loop runs in AVX-512 (the same samples), decided once per process.
+bool UseAvx512() {
+  static const bool use = __builtin_cpu_supports("avx512f");
+  return use;
+}
+#endif
 
 }  // namespace
 
@@ -72,6 +81,27 @@ void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t
     Advance(position, phase);
   }
   while (position < pairCount) {
+#if defined(QUILLFEN_CAPTURE_AVX512_KERNELS)
+    if (UseAvx512()) {
+      // Whole groups of eight while the frame has room for them and the last instant of each
+      // has its later pair inside the buffer: a group moves on 8 or 9 pairs, and its eighth
+      // instant lies at most 8 pairs past its first.
+      const std::int32_t ahead = pairCount - position - 9;
+      const int byBuffer = ahead >= 0 ? ahead / 9 + 1 : 0;
+      const int byFrame = (kSamplesPerFrame - frames.frameFill) / 8;
+      const int groups = byBuffer < byFrame ? byBuffer : byFrame;
+      if (groups > 0) {
+        ConvertGroupsAvx512(pairs, position, phase, frames.frameSamples[0] + frames.frameFill,
+                            frames.frameSamples[1] + frames.frameFill, groups);
+        frames.frameFill += 8 * groups;
+        if (frames.frameFill == kSamplesPerFrame) {
+          sink.TakeFrame(frames.frameSamples);
+          frames.frameFill = 0;
+        }
+        continue;
+      }
+    }
+#endif
     const std::uint8_t* later = pairs + static_cast<std::ptrdiff_t>(position) * kInputPairBytes;
     const std::uint8_t* earlier = later - kInputPairBytes;
     // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.

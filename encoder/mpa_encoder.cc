@@ -149,14 +149,14 @@ std::int32_t MpaEncoder::EncodeFrame(
   }
   st.availableBits = (st.wholeSlots + st.extraSlot) * st.bitsPerSlot;
 
+  // The windowed values are needed only on the way to the subband samples: the filterbank
+  // keeps them in registers instead of the "Win_que" buffer.
   SubbandSamples& sb = *st.sbSample;
-  WindowedValues& windowed = *st.winQue;
   for (int r = 0; r < kParts * kSamplesPerPart; ++r) {
     const int part = r / kSamplesPerPart;
     const int sample = r % kSamplesPerPart;
     for (int ch = 0; ch < kChannels; ++ch) {
-      WindowSubband(st.analysis, st.winBuf[ch], windowed[ch], ch);
-      FilterSubband(windowed[ch], sb[ch][part][sample]);
+      WindowAndFilterSubband(st.analysis, st.winBuf[ch], sb[ch][part][sample], ch);
     }
   }
 

@@ -42,6 +42,17 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
   fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
 }
 
+void WindowAndFilterSubband(AnalysisFifo& fifo, const std::int16_t*& position, double s[kSubbands],
+                            int channel) {
+  double* const x = fifo.x[channel];
+  const std::int32_t offset = fifo.offset[channel];
+  const FilterTables& tables = Tables();
+  tables.kernels.shiftIn(position, x + offset);
+  position += kSamplesPerBlock;
+  tables.kernels.windowProduct(x, offset, AnalysisWindow(), tables.byColumn, s);
+  fifo.offset[channel] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
+}
+
 void FilterSubband(const double z[kAnalysisWindowLength], double s[kSubbands]) {
   const FilterTables& tables = Tables();
   tables.kernels.product(z, tables.byColumn, s);

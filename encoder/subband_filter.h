@@ -60,6 +60,11 @@ void WindowSubband(AnalysisFifo& fifo, const std::int16_t*& position,
 // ascending k. Writes the 32 subband samples s.
 void FilterSubband(const double z[kAnalysisWindowLength], double s[kSubbands]);
 
+// WindowSubband and FilterSubband in one, for a caller that needs only the subband samples:
+// the same history update and the same s, bit for bit, without writing the windowed values.
+void WindowAndFilterSubband(AnalysisFifo& fifo, const std::int16_t*& position, double s[kSubbands],
+                            int channel);
+
 }  // namespace quillfen
 
 #endif  // QUILLFEN_ENCODER_SUBBAND_FILTER_H_

@@ -31,14 +31,10 @@ void WindowKernelAvx512(const double* x, std::int32_t offset, const double* wind
   }
 }
 
-void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s) {
-  // y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448], eight columns at a time.
-  alignas(64) double y[kFilterColumns];
-  for (int k = 0; k < kFilterColumns; k += 8) {
-    __m512d sum = _mm512_setzero_pd();
-    for (int j = 0; j < 8; ++j) sum = _mm512_add_pd(sum, _mm512_loadu_pd(z + k + 64 * j));
-    _mm512_store_pd(y + k, sum);
-  }
+namespace {
+
+// s[i] = sum over ascending k of M[i][k] x y[k], from 0.0.
+inline void Matrix(const double* y, const double (*byColumn)[kSubbands], double* s) {
   // All 32 running sums in four registers, each taking its terms in ascending k.
   __m512d acc[4];
   for (__m512d& a : acc) a = _mm512_setzero_pd();
@@ -50,6 +46,39 @@ void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], d
     }
   }
   for (int r = 0; r < 4; ++r) _mm512_storeu_pd(s + 8 * r, acc[r]);
+}
+
+}  // namespace
+
+void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s) {
+  // y[k] = 0.0 + z[k] + z[k + 64] + ... + z[k + 448], eight columns at a time.
+  alignas(64) double y[kFilterColumns];
+  for (int k = 0; k < kFilterColumns; k += 8) {
+    __m512d sum = _mm512_setzero_pd();
+    for (int j = 0; j < 8; ++j) sum = _mm512_add_pd(sum, _mm512_loadu_pd(z + k + 64 * j));
+    _mm512_store_pd(y + k, sum);
+  }
+  Matrix(y, byColumn, s);
+}
+
+void WindowProductKernelAvx512(const double* x, std::int32_t offset, const double* window,
+                               const double (*byColumn)[kSubbands], double* s) {
+  // y[k] = 0.0 + z[k] + z[k + 64] + ... with z[i] = x[(i + offset) mod 512] x window[i], each
+  // product rounded before it is added, as window then product give it. Eight values of z at
+  // i, a multiple of 8, lie in one run of the ring (the offset is a multiple of 32).
+  alignas(64) double y[kFilterColumns];
+  for (int k = 0; k < kFilterColumns; k += 8) {
+    __m512d sum = _mm512_setzero_pd();
+    for (int j = 0; j < 8; ++j) {
+      const int i = k + 64 * j;
+      const __m512d z =
+          _mm512_mul_pd(_mm512_loadu_pd(x + ((i + offset) & (kAnalysisWindowLength - 1))),
+                        _mm512_loadu_pd(window + i));
+      sum = _mm512_add_pd(sum, z);
+    }
+    _mm512_store_pd(y + k, sum);
+  }
+  Matrix(y, byColumn, s);
 }
 
 }  // namespace quillfen

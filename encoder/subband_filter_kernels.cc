@@ -87,26 +87,39 @@ void ProductKernelSse2(const double* z, const double (*byColumn)[kSubbands], dou
 
 #endif  // __SSE2__
 
+// The fused kernel of a build that has none of its own: its window, then its product.
+template <WindowKernelFn Window, ProductKernelFn Product>
+void WindowThenProduct(const double* x, std::int32_t offset, const double* window,
+                       const double (*byColumn)[kSubbands], double* s) {
+  double z[kAnalysisWindowLength];
+  Window(x, offset, window, z);
+  Product(z, byColumn, s);
+}
+
 struct Registry {
   FilterKernels builds[4];
   int count = 0;
   void Add(const char* name, ShiftInKernelFn shiftIn, WindowKernelFn window,
-           ProductKernelFn product) {
-    builds[count++] = {name, shiftIn, window, product};
+           ProductKernelFn product, WindowProductKernelFn windowProduct) {
+    builds[count++] = {name, shiftIn, window, product, windowProduct};
   }
 };
 
 Registry MakeRegistry() {
   Registry r;
-  r.Add("portable", ShiftInKernelPortable, WindowKernelPortable, ProductKernelPortable);
+  r.Add("portable", ShiftInKernelPortable, WindowKernelPortable, ProductKernelPortable,
+        WindowThenProduct<WindowKernelPortable, ProductKernelPortable>);
 #if defined(__SSE2__)
-  r.Add("sse2", ShiftInKernelPortable, WindowKernelSse2, ProductKernelSse2);
+  r.Add("sse2", ShiftInKernelPortable, WindowKernelSse2, ProductKernelSse2,
+        WindowThenProduct<WindowKernelSse2, ProductKernelSse2>);
 #endif
 #if defined(QUILLFEN_AVX_KERNELS)
   if (__builtin_cpu_supports("avx"))
-    r.Add("avx", ShiftInKernelPortable, WindowKernelAvx, ProductKernelAvx);
+    r.Add("avx", ShiftInKernelPortable, WindowKernelAvx, ProductKernelAvx,
+          WindowThenProduct<WindowKernelAvx, ProductKernelAvx>);
   if (__builtin_cpu_supports("avx512f")) {
-    r.Add("avx512", ShiftInKernelAvx512, WindowKernelAvx512, ProductKernelAvx512);
+    r.Add("avx512", ShiftInKernelAvx512, WindowKernelAvx512, ProductKernelAvx512,
+          WindowProductKernelAvx512);
   }
 #endif
   return r;

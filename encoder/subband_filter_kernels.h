@@ -27,11 +27,17 @@ using WindowKernelFn = void (*)(const double* x, std::int32_t offset, const doub
 // (byColumn[k][i] = M[i][k]).
 using ProductKernelFn = void (*)(const double* z, const double (*byColumn)[kSubbands], double* s);
 
+// The window and the product in one: s from the ring x at `offset` (as WindowKernelFn takes
+// them), the bits of window then product, without writing the windowed values anywhere.
+using WindowProductKernelFn = void (*)(const double* x, std::int32_t offset, const double* window,
+                                       const double (*byColumn)[kSubbands], double* s);
+
 struct FilterKernels {
   const char* name;
   ShiftInKernelFn shiftIn;
   WindowKernelFn window;
   ProductKernelFn product;
+  WindowProductKernelFn windowProduct;
 };
 
 // The builds that this processor runs, the portable one first and the one the filterbank uses
@@ -50,6 +56,8 @@ void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], doub
 void ShiftInKernelAvx512(const std::int16_t* in, double* block);
 void WindowKernelAvx512(const double* x, std::int32_t offset, const double* window, double* z);
 void ProductKernelAvx512(const double* z, const double (*byColumn)[kSubbands], double* s);
+void WindowProductKernelAvx512(const double* x, std::int32_t offset, const double* window,
+                               const double (*byColumn)[kSubbands], double* s);
 
 }  // namespace quillfen
 

@@ -76,7 +76,6 @@ BENCHMARK(BM_CaptureOneMinute)->Unit(benchmark::kMillisecond);
 // The stages of one frame, each on the data the stage before it produced.
 struct Stages {
   AnalysisFifo fifo;
-  double windowed[kChannels][kAnalysisWindowLength];
   SubbandSamples sb;
   PsychoModelState psycho;
   std::int16_t psySamples[kChannels][kPsyHistoryLen] = {};
@@ -111,8 +110,9 @@ struct Stages {
     const std::int16_t* position[kChannels] = {frame[0], frame[1]};
     for (int r = 0; r < kParts * kSamplesPerPart; ++r) {
       for (int ch = 0; ch < kChannels; ++ch) {
-        WindowSubband(fifo, position[ch], windowed[ch], ch);
-        FilterSubband(windowed[ch], sb[ch][r / kSamplesPerPart][r % kSamplesPerPart]);
+        // The encoder's path: window and product in one.
+        WindowAndFilterSubband(fifo, position[ch], sb[ch][r / kSamplesPerPart][r % kSamplesPerPart],
+                               ch);
       }
     }
   }
@@ -252,14 +252,20 @@ void BM_FilterKernels(benchmark::State& state) {
   double s[kSubbands];
   for (auto _ : state) {
     for (int block = 0; block < 2 * kParts * kSamplesPerPart; ++block) {
-      kernels.window(fifo.x[0], (block * kSamplesPerBlock) & (kAnalysisWindowLength - 1),
-                     AnalysisWindow(), z);
-      kernels.product(z, byColumn, s);
+      const std::int32_t offset = (block * kSamplesPerBlock) & (kAnalysisWindowLength - 1);
+      if (state.range(1) != 0) {
+        kernels.windowProduct(fifo.x[0], offset, AnalysisWindow(), byColumn, s);
+      } else {
+        kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
+        kernels.product(z, byColumn, s);
+      }
       benchmark::DoNotOptimize(s);
     }
   }
 }
-BENCHMARK(BM_FilterKernels)->DenseRange(0, AvailableFilterKernels().count - 1);
+// Second argument 1: the window and the product in one (the encoder's path).
+BENCHMARK(BM_FilterKernels)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, AvailableFilterKernels().count - 1, 1), {0, 1}});
 
 }  // namespace
 

@@ -126,6 +126,32 @@ TEST(Resampler, RandomDivisionsGiveTheSameSamples) {
   EXPECT_EQ(divided.right, reference.right);
 }
 
+// Noise over the whole 16-bit range, with runs of the extreme values side by side, in long
+// buffers and short ones (the bulk loop runs eight instants at a time where the processor has
+// AVX-512, the last ones of a buffer or a frame one by one): every sample the direct form's.
+TEST(Resampler, FullRangeNoiseMatchesTheDirectFormHoweverDivided) {
+  std::mt19937 random(2026);
+  std::vector<std::int16_t> input(2 * 30000);
+  for (std::size_t i = 0; i < input.size(); ++i) {
+    const bool extreme = (i / 64) % 5 == 0;
+    input[i] = extreme ? static_cast<std::int16_t>((random() & 1) != 0 ? 32767 : -32768)
+                       : static_cast<std::int16_t>(random());
+  }
+  for (const std::vector<int>& division :
+       {std::vector<int>{30000}, std::vector<int>{4096, 1, 17, 9, 10, 11}, std::vector<int>{19}}) {
+    Intake a;
+    CollectingSink sink = Convert(a, input, division);
+    sink.TakeRest(a.frames);
+    const std::vector<std::int16_t> left = DirectConversion(input, 0, 30000);
+    const std::vector<std::int16_t> right = DirectConversion(input, 1, 30000);
+    ASSERT_GE(sink.left.size(), left.size());
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      ASSERT_EQ(sink.left[k], left[k]) << "output " << k << ", buffers of " << division[0];
+      ASSERT_EQ(sink.right[k], right[k]) << "output " << k << ", buffers of " << division[0];
+    }
+  }
+}
+
 TEST(Resampler, FirstOutputsLieAtTheStatedPositions) {
   // Pair i holds i x 64 on the left, so the weight shows in the output.
   std::vector<std::int16_t> input;

@@ -103,8 +103,11 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   std::vector<std::int16_t> samples(2 * 60 * kSamplesPerBlock);
   for (auto& s : samples) s = static_cast<std::int16_t>(random());
   AnalysisFifo fifo;
+  // The encoder's path: both steps in one, on a history of its own.
+  AnalysisFifo fusedFifo;
   DirectFilterbank direct[2];
   const std::int16_t* position[2] = {samples.data(), samples.data() + 60 * kSamplesPerBlock};
+  const std::int16_t* fusedPosition[2] = {position[0], position[1]};
   for (int block = 0; block < 60; ++block) {
     for (int ch = 0; ch < 2; ++ch) {
       double expected[kSubbands];
@@ -113,8 +116,14 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
       double s[kSubbands];
       WindowSubband(fifo, position[ch], z, ch);
       FilterSubband(z, s);
+      double fused[kSubbands];
+      WindowAndFilterSubband(fusedFifo, fusedPosition[ch], fused, ch);
+      ASSERT_EQ(fusedPosition[ch], position[ch]);
+      ASSERT_EQ(fusedFifo.offset[ch], fifo.offset[ch]);
       for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << "block " << block << " channel " << ch << " band " << i;
+        ASSERT_EQ(fused[i], expected[i])
+            << "in one, block " << block << " channel " << ch << " band " << i;
       }
     }
   }
@@ -164,9 +173,13 @@ TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
       double s[kSubbands];
       kernels.window(fifo.x[0], offset, AnalysisWindow(), z);
       kernels.product(z, byColumn, s);
+      double fused[kSubbands];
+      kernels.windowProduct(fifo.x[0], offset, AnalysisWindow(), byColumn, fused);
       fifo.offset[0] = (offset - kSamplesPerBlock) & (kAnalysisWindowLength - 1);
       for (int i = 0; i < kSubbands; ++i) {
         ASSERT_EQ(s[i], expected[i]) << kernels.name << " block " << block << " band " << i;
+        ASSERT_EQ(fused[i], expected[i])
+            << kernels.name << " window and product in one, block " << block << " band " << i;
       }
     }
   }
