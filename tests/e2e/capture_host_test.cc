@@ -3,7 +3,6 @@
 // test programme decodes cleanly; and every refusal says why and leaves no file claimed.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <future>
 #include <string>
 #include <vector>
@@ -270,17 +269,21 @@ TEST(HostRefusals, EachSaysWhyExitsNonZeroAndLeavesNoFileClaimed) {
   }
 }
 
-// The host stops the graph before it stops the capture: no buffer can then be inside the
-// filter, and the filter finishes the file at once instead of waiting its 2 s for one. The bound
-// is far above the run's own time, so only that wait can exceed it.
-TEST(HostStop, FinishesTheFileWithoutTheRunningGraphsWait) {
+// The host stops the graph before it sends the stop command, so the filter finishes the file at
+// once (a stopped filter has no buffer inside it; tests/filter/capture_stop_test.cc shows that
+// such a stop spends no wait). The log proves the order: the graph's stop closes it, so the stop
+// command's own line never reaches it.
+TEST(HostStop, StopsTheGraphBeforeTheCapture) {
   qf_test::ScratchDir dir;
-  const auto began = std::chrono::steady_clock::now();
-  const ProcessResult r = RunHost({"-q", "-o", dir.File("quick.mp2")});
-  const auto took = std::chrono::steady_clock::now() - began;
+  const ProcessResult r =
+      RunHost({"-q", "--log", dir.File("quick.log"), "-o", dir.File("quick.mp2")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(qf_test::ParseMpaStream(ReadFile(dir.File("quick.mpa"))).frames.size(), 765u);
-  EXPECT_LT(took, std::chrono::milliseconds(1900));
+  const std::string log = ReadFile(dir.File("quick.log"));
+  const std::string closing = "\n--- Close Log --- \n";
+  ASSERT_GE(log.size(), closing.size());
+  EXPECT_EQ(log.substr(log.size() - closing.size()), closing);
+  EXPECT_EQ(log.find("## Stop capturing"), std::string::npos);
 }
 
 TEST(HostCommandLine, HelpVersionAndIgnoredBitRate) {
