@@ -26,6 +26,7 @@
 #include "tools/capture/log_watcher.h"
 #include "tools/capture/pcm_reader.h"
 #include "tools/capture/progress_line.h"
+#include "tools/capture/stream_fill.h"
 #include "tools/capture/test_programme.h"
 #include "tools/capture/wav_reader.h"
 
@@ -166,6 +167,7 @@ int RunCaptureHost(int argc, char** argv) {
   AcceptInterrupts();
 
   // The input: the test programme, a WAV file, or standard input (a WAV stream or raw pairs).
+  std::vector<char> inputBuffer(kInputBufferBytes);  // outlives inputFile, which it buffers
   std::unique_ptr<std::FILE, FileCloser> inputFile;
   WavReader wav;
   std::unique_ptr<PcmReader> source;
@@ -178,6 +180,9 @@ int RunCaptureHost(int argc, char** argv) {
     totalPairs = kTestProgrammePairs;
   } else if (options.input == "-") {
     UseBinaryStandardInput();
+    // Standard input stays open, with this buffer, until the process has ended.
+    static char stdinBuffer[kInputBufferBytes];
+    UseInputBuffer(stdin, stdinBuffer);
     std::uint8_t head[4] = {};
     std::size_t got = 0;
     while (got < sizeof head) {
@@ -217,6 +222,7 @@ int RunCaptureHost(int argc, char** argv) {
     if (!inputFile) {
       return Fail("cannot open '" + options.input + "': " + SystemErrorText(errno));
     }
+    UseInputBuffer(inputFile.get(), inputBuffer.data());
     std::string error;
     if (!wav.Open(inputFile.get(), error)) {
       return Fail(options.input + ": " + error + ConversionHint(options.input));

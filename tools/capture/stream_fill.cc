@@ -4,6 +4,11 @@
 
 namespace quillfen {
 
+void UseInputBuffer(std::FILE* stream, char* storage) {
+  // The buffer is the caller's: some C libraries take the size only with a buffer of its size.
+  std::setvbuf(stream, storage, _IOFBF, kInputBufferBytes);
+}
+
 StreamFill FillFromStream(std::FILE* stream, std::uint8_t* out, std::size_t count,
                           const volatile std::sig_atomic_t* interrupted) {
   StreamFill result;

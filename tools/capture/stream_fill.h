@@ -20,6 +20,17 @@ struct StreamFill {
 // Reads into `out` until `count` bytes are there, the stream ends or fails, or `*interrupted`
 // (when given) is nonzero after a read returns: a signal that breaks off a waiting read ends
 // the input there, with what was read so far.
+// The size of the C library's buffer the host gives its input stream, larger than its default
+// of a few KiB, so that a file is read in a few large pieces. On a pipe a read still returns
+// what the pipe holds (up to this size) as soon as it holds anything, so a live input is never
+// held back.
+constexpr std::size_t kInputBufferBytes = 64 * 1024;
+
+// Gives `stream` the buffer `storage` (kInputBufferBytes long), which must outlive every use
+// of the stream, its closing included. Call before anything else reads the stream; a stream
+// that refuses keeps its own buffer, which reads just as correctly.
+void UseInputBuffer(std::FILE* stream, char* storage);
+
 StreamFill FillFromStream(std::FILE* stream, std::uint8_t* out, std::size_t count,
                           const volatile std::sig_atomic_t* interrupted);
 
