@@ -29,10 +29,10 @@ void* MpaEncoder::Obtain(std::size_t size, const char* name) {
 
 void MpaEncoder::ReleaseWorkingBuffers() {
   MpaEncoderState& st = state_;
-  ReleaseNamedBuffer(st.sbSample);
-  ReleaseNamedBuffer(st.winQue);
-  ReleaseNamedBuffer(st.subband);
-  ReleaseNamedBuffer(st.winBuf);
+  st.sbSample.reset();
+  st.winQue.reset();
+  st.subband.reset();
+  st.winBuf.reset();
   ReleaseNamedBuffer(st.config.allocationTable);
   st.config.tableNumber = -1;
   ReleaseBitBuffer(st.writer);
@@ -62,11 +62,11 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   RewriteExtension(path, ".mpa");
   st.extraSlot = 0;
 
-  st.sbSample = static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample"));
-  st.winQue = static_cast<WindowedValues*>(Obtain(sizeof(WindowedValues), "Win_que"));
-  st.subband = static_cast<SampleCodeArray*>(Obtain(sizeof(SampleCodeArray), "subband"));
-  st.winBuf =
-      static_cast<const std::int16_t**>(Obtain(kChannels * sizeof(const std::int16_t*), "win_buf"));
+  st.sbSample.reset(static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample")));
+  st.winQue.reset(static_cast<WindowedValues*>(Obtain(sizeof(WindowedValues), "Win_que")));
+  st.subband.reset(static_cast<SampleCodeArray*>(Obtain(sizeof(SampleCodeArray), "subband")));
+  st.winBuf.reset(static_cast<const std::int16_t**>(
+      Obtain(kChannels * sizeof(const std::int16_t*), "win_buf")));
   if (st.sbSample == nullptr || st.winQue == nullptr || st.subband == nullptr ||
       st.winBuf == nullptr) {
     ReleaseWorkingBuffers();
@@ -156,7 +156,7 @@ std::int32_t MpaEncoder::EncodeFrame(
     const int part = r / kSamplesPerPart;
     const int sample = r % kSamplesPerPart;
     for (int ch = 0; ch < kChannels; ++ch) {
-      WindowAndFilterSubband(st.analysis, st.winBuf[ch], sb[ch][part][sample], ch);
+      WindowAndFilterSubband(st.analysis, st.winBuf.get()[ch], sb[ch][part][sample], ch);
     }
   }
 

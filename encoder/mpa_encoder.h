@@ -45,11 +45,11 @@ struct MpaEncoderState {
   FrameConfig config;  // config.header points at header
   BitstreamWriter writer;
 
-  // Working buffers, obtained by OpenEncoder and released by CloseEncoder.
-  SubbandSamples* sbSample = nullptr;     // "sb_sample", 18432 bytes
-  WindowedValues* winQue = nullptr;       // "Win_que", 8192 bytes
-  SampleCodeArray* subband = nullptr;     // "subband", 9216 bytes
-  const std::int16_t** winBuf = nullptr;  // "win_buf": each channel's read position
+  // Working buffers, obtained by OpenEncoder and released by CloseEncoder (or with the state).
+  NamedBufferPtr<SubbandSamples> sbSample;       // "sb_sample", 18432 bytes
+  NamedBufferPtr<WindowedValues> winQue;         // "Win_que", 8192 bytes
+  NamedBufferPtr<SampleCodeArray> subband;       // "subband", 9216 bytes
+  NamedBufferPtr<const std::int16_t*[]> winBuf;  // "win_buf": each channel's read position
 
   // Per-frame arrays, zeroed by OpenEncoder.
   AllocationArray allocation = {};

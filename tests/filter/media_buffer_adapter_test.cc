@@ -6,12 +6,13 @@
 #include <cstring>
 #include <vector>
 
+#include "tests/support/stub_media_sample.h"
 namespace quillfen {
 
 namespace {
 
 // A sample whose answers the test sets.
-class FakeSample final : public IMediaSample {
+class FakeSample final : public qf_test::StubMediaSample {
  public:
   HRESULT timeResult = S_OK;
   bool writeStart = true;
@@ -22,12 +23,6 @@ class FakeSample final : public IMediaSample {
   BYTE* data = nullptr;
   long length = 0;
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE GetPointer(BYTE** ppBuffer) override {
     *ppBuffer = SUCCEEDED(pointerResult) ? data : nullptr;
     return pointerResult;
@@ -38,22 +33,7 @@ class FakeSample final : public IMediaSample {
     if (writeEnd) *pEnd = end;
     return timeResult;
   }
-  HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsPreroll() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetPreroll(BOOL) override { return E_NOTIMPL; }
   long STDMETHODCALLTYPE GetActualDataLength() override { return length; }
-  HRESULT STDMETHODCALLTYPE SetActualDataLength(long) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** ppMediaType) override {
-    *ppMediaType = nullptr;
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
 };
 
 // A connection type over `block`, which the test keeps alive.

@@ -18,6 +18,7 @@
 #include "filter/media_buffer_adapter.h"
 #include "tests/fuzz/fuzz_graph.h"
 #include "tests/fuzz/fuzz_input.h"
+#include "tests/support/stub_media_sample.h"
 
 namespace quillfen {
 
@@ -26,7 +27,7 @@ namespace fuzz {
 namespace {
 
 // A media sample whose every answer the fuzzer chose. Only what the adapter asks is real.
-class ChosenSample final : public IMediaSample {
+class ChosenSample final : public qf_test::StubMediaSample {
  public:
   HRESULT timeAnswer = S_OK;
   REFERENCE_TIME start = 0;
@@ -36,12 +37,6 @@ class ChosenSample final : public IMediaSample {
   std::string bytes;
   long length = 0;  // at most bytes.size()
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE GetPointer(BYTE** ppBuffer) override {
     *ppBuffer = nullPointer ? nullptr : reinterpret_cast<BYTE*>(bytes.data());
     return pointerAnswer;
@@ -53,24 +48,8 @@ class ChosenSample final : public IMediaSample {
     if (timeAnswer != VFW_S_NO_STOP_TIME) *pEnd = stop;
     return timeAnswer;
   }
-  HRESULT STDMETHODCALLTYPE SetTime(REFERENCE_TIME*, REFERENCE_TIME*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE IsSyncPoint() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE SetSyncPoint(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsPreroll() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetPreroll(BOOL) override { return E_NOTIMPL; }
   long STDMETHODCALLTYPE GetActualDataLength() override { return length; }
-  HRESULT STDMETHODCALLTYPE SetActualDataLength(long) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMediaType(AM_MEDIA_TYPE** ppMediaType) override {
-    *ppMediaType = nullptr;
-    return S_FALSE;
-  }
-  HRESULT STDMETHODCALLTYPE SetMediaType(AM_MEDIA_TYPE*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE IsDiscontinuity() override { return S_FALSE; }
-  HRESULT STDMETHODCALLTYPE SetDiscontinuity(BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE GetMediaTime(LONGLONG*, LONGLONG*) override {
-    return VFW_E_MEDIA_TIME_NOT_SET;
-  }
-  HRESULT STDMETHODCALLTYPE SetMediaTime(LONGLONG*, LONGLONG*) override { return E_NOTIMPL; }
 };
 
 // Field values near the accepted ones and anywhere else.
