@@ -90,17 +90,6 @@ const FftTables& Tables() {
   return tables;
 }
 
-// One butterfly of a decimation-in-frequency stage: the sum stays at p, the difference times
-// the rotation factor goes to q.
-inline void Butterfly(double& pr, double& pi, double& qr, double& qi, double wr, double wi) {
-  const double dr = pr - qr;
-  const double di = pi - qi;
-  pr = pr + qr;
-  pi = pi + qi;
-  qr = dr * wr - di * wi;
-  qi = dr * wi + di * wr;
-}
-
 DoubleStageArgs StageArgs(const FftPlan& plan, int k) {
   return {plan.n,
           plan.n >> k,
@@ -135,8 +124,8 @@ inline FinalGroup FinalStages(const FftPlan& plan, const double* re, const doubl
   const double* wi = plan.wi + plan.stageOffset[plan.m - 2];
   double xr0 = re[g], xi0 = im[g], xr1 = re[g + 1], xi1 = im[g + 1];
   double xr2 = re[g + 2], xi2 = im[g + 2], xr3 = re[g + 3], xi3 = im[g + 3];
-  Butterfly(xr0, xi0, xr2, xi2, wr[0], wi[0]);
-  Butterfly(xr1, xi1, xr3, xi3, wr[1], wi[1]);
+  ButterflyLanes<double>(xr0, xi0, xr2, xi2, wr[0], wi[0]);
+  ButterflyLanes<double>(xr1, xi1, xr3, xi3, wr[1], wi[1]);
   return {xr0 + xr1, xi0 + xi1, xr0 - xr1, xi0 - xi1, xr2 + xr3, xi2 + xi3, xr2 - xr3, xi2 - xi3};
 }
 
