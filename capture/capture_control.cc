@@ -17,17 +17,17 @@ void CaptureFrontEnd::StartOrStop(char* path, std::int64_t* startTimeOut,
 
 void CaptureFrontEnd::SetBitrate(LONG bitrateIndex, void** videoClockOut) {
   std::lock_guard<std::mutex> control(controlLock_);
-  OutputBitrate_ = bitrateIndex;
+  outputBitrate_.store(bitrateIndex, std::memory_order_relaxed);
   // A host that passes no variable still gets its bit rate set; nothing is written.
   if (videoClockOut != nullptr) *videoClockOut = &shared_.videoClock;
   log_.Printf("\nPass VideoClock:%p OutputBitrate:%d\n", static_cast<void*>(&shared_.videoClock),
-              static_cast<int>(OutputBitrate_));
+              static_cast<int>(bitrateIndex));
 }
 
 void CaptureFrontEnd::SetAudioMode(LONG audioMode) {
   std::lock_guard<std::mutex> control(controlLock_);
-  AudioMode_ = audioMode;
-  log_.Printf("\nAudioMode:%d\n", static_cast<int>(AudioMode_));
+  audioMode_.store(audioMode, std::memory_order_relaxed);
+  log_.Printf("\nAudioMode:%d\n", static_cast<int>(audioMode));
 }
 
 void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
@@ -36,7 +36,7 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
   {
     // No buffer is in the capture while the flag is down; the lock keeps it so for certain.
     std::lock_guard<std::mutex> file(fileLock_);
-    const LONG mode = AudioMode_;
+    const LONG mode = audioMode();
     int opened;
     if (mode == kCaptureMpeg) {
       opened = OpenMpegStream(path);
@@ -68,7 +68,7 @@ void CaptureFrontEnd::StopCapture(BuffersInFlight inFlight) {
 int CaptureFrontEnd::OpenMpegStream(char* path) {
   // The encoder refuses an index outside 1 to 14 with a message of its own: such frames would
   // have no size a decoder could use.
-  return encoder_.OpenEncoder(path, static_cast<std::int32_t>(OutputBitrate_));
+  return encoder_.OpenEncoder(path, static_cast<std::int32_t>(outputBitrate()));
 }
 
 void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {

@@ -28,6 +28,21 @@ CaptureFrontEnd::~CaptureFrontEnd() {
   }
 }
 
+std::uint32_t CaptureFrontEnd::wavDataBytes() const {
+  std::lock_guard<std::mutex> file(fileLock_);
+  return wav_.wavDataBytes();
+}
+
+bool CaptureFrontEnd::lastCaptureWriteFailed() const {
+  std::lock_guard<std::mutex> file(fileLock_);
+  return activeMode_ == kCaptureMpeg ? encoder_.state().writeFailureLogged : wav_.writeFailed();
+}
+
+bool CaptureFrontEnd::lastCaptureHitSizeLimit() const {
+  std::lock_guard<std::mutex> file(fileLock_);
+  return activeMode_ != kCaptureMpeg && wav_.sizeLimitReached();
+}
+
 void CaptureFrontEnd::FinishCaptureFile() {
   if (activeMode_ == kCaptureMpeg) {
     CloseMpegStream();

@@ -19,6 +19,7 @@
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 #define QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -75,25 +76,26 @@ class CaptureFrontEnd : private FrameSink {
   VideoClockBlock& videoClock() { return shared_.videoClock; }
   const VideoClockBlock& videoClock() const { return shared_.videoClock; }
 
-  // Settings as the control channel last set them.
-  LONG audioMode() const { return AudioMode_; }
-  LONG outputBitrate() const { return OutputBitrate_; }
+  // Settings as the control channel last set them. Safe on any thread: a host's video thread
+  // may ask while its control thread sets them.
+  LONG audioMode() const { return audioMode_.load(std::memory_order_relaxed); }
+  LONG outputBitrate() const { return outputBitrate_.load(std::memory_order_relaxed); }
 
-  // Intake state, for tests and diagnostics.
+  // Intake state, for tests and diagnostics: the streaming thread changes it without telling
+  // anyone, so read it only while no buffer can be inside the intake (no capture running, or
+  // the graph stopped).
   const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
-  std::uint32_t wavDataBytes() const { return wav_.wavDataBytes(); }
 
+  // Sample bytes in the WAV file of the running or the last capture. Any thread.
+  std::uint32_t wavDataBytes() const;
   // After a stop: whether writing the file of the last capture failed somewhere (the file is
   // incomplete; the log says so once), and, for 48 or 44.1 kHz WAV, whether appending
   // stopped at the size limit of the format. The filter itself only logs these; a host that
-  // reports to a user asks here.
-  bool lastCaptureWriteFailed() const {
-    return activeMode_ == kCaptureMpeg ? encoder_.state().writeFailureLogged : wav_.writeFailed();
-  }
-  bool lastCaptureHitSizeLimit() const {
-    return activeMode_ != kCaptureMpeg && wav_.sizeLimitReached();
-  }
+  // reports to a user asks here. Any thread; during a capture they tell what has happened so
+  // far.
+  bool lastCaptureWriteFailed() const;
+  bool lastCaptureHitSizeLimit() const;
 
  private:
   void StartCapture(char* path, std::int64_t* startTimeAddress);
@@ -116,12 +118,13 @@ class CaptureFrontEnd : private FrameSink {
 
   // Serialises the control calls. Taken before fileLock_ when both are held.
   std::mutex controlLock_;
-  // Held by Transform while it writes into the capture, and by the start and the stop while
-  // they open or finish the file.
-  std::mutex fileLock_;
+  // Held by Transform while it writes into the capture, by the start and the stop while they
+  // open or finish the file, and by the readers of what the writes leave.
+  mutable std::mutex fileLock_;
 
-  LONG AudioMode_ = kCaptureMpeg;
-  LONG OutputBitrate_ = kDefaultBitrateIndex;
+  // Written under controlLock_; read there and by the accessors on any thread.
+  std::atomic<LONG> audioMode_{kCaptureMpeg};
+  std::atomic<LONG> outputBitrate_{kDefaultBitrateIndex};
   // The mode of the running capture, latched at its start: a command 3 during a capture only
   // affects the next one.
   LONG activeMode_ = kCaptureMpeg;

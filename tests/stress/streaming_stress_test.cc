@@ -187,7 +187,14 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
     };
 
     std::atomic<bool> controlDone{false};
+    // The clock thread takes the VideoClockBlock's address with a command 2 of its own, as a
+    // host's video thread may. Command 2 also sets the bit rate, so it goes first: sent while
+    // the control thread sets the bit rate of its next capture, it would change that capture.
+    // The address stays the same for the filter's life, so the control thread's later
+    // commands 2 must hand back the one the clock thread uses.
+    std::atomic<VideoClockBlock*> sharedBlock{nullptr};
     std::thread control([&] {
+      while (sharedBlock.load() == nullptr) std::this_thread::yield();
       std::mt19937 random(seed_);
       bool capturing = false;
       std::string path;
@@ -202,6 +209,7 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
           void* block = nullptr;
           channel->Notify(EventCode(ControlCommand::kSetBitrate),
                           reinterpret_cast<LONG_PTR>(&block), bitrate);
+          if (block != sharedBlock.load()) report("command 2 handed out another block");
           std::vector<char> buffer =
               qf_test::PathBuffer(dir_.File("take" + std::to_string(round) + ".mp2"));
           channel->Notify(EventCode(ControlCommand::kStartOrStop),
@@ -253,7 +261,11 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
     });
     std::thread clockUser([&] {
       std::mt19937 random(seed_ + 2);
-      VideoClockBlock* block = nullptr;
+      void* address = nullptr;
+      channel->Notify(EventCode(ControlCommand::kSetBitrate), reinterpret_cast<LONG_PTR>(&address),
+                      kDefaultBitrateIndex);
+      auto* block = static_cast<VideoClockBlock*>(address);
+      sharedBlock.store(block);
       REFERENCE_TIME last = 0;
       std::int64_t video = 0;
       HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
@@ -262,13 +274,6 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
         if (FAILED(clock->GetTime(&now))) report("GetTime failed");
         if (now < last) report("the clock went back");
         last = now;
-        if (block == nullptr) {
-          void* address = nullptr;
-          // Command 2 from another thread, as a host's video thread may send it.
-          channel->Notify(EventCode(ControlCommand::kSetBitrate),
-                          reinterpret_cast<LONG_PTR>(&address), filter->FrontEnd().outputBitrate());
-          block = static_cast<VideoClockBlock*>(address);
-        }
         video += static_cast<std::int64_t>(random() % 400000);
         block->videoTime.store(video);
         DWORD_PTR cookie = 0;
