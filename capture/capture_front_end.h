@@ -134,8 +134,7 @@ class CaptureFrontEnd : private FrameSink {
   ResamplerState resampler_;
   FrameAssembly assembly_;
   WavCaptureFile wav_;
-  // Lives as long as the front end, so its filterbank and model histories carry from one
-  // MPEG capture to the next.
+  // Lives as long as the front end; each MPEG capture starts it afresh (its histories too).
   MpaEncoder encoder_;
 };
 

@@ -119,6 +119,11 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   st.writeFailureLogged = false;
   st.notScaledFrames = 0;
 
+  // The filterbank's window reaches 480 samples back and the model predicts from two blocks
+  // back: from an earlier stream's history, the first frames would carry that capture's audio.
+  st.analysis = AnalysisFifo{};
+  st.psycho.ClearHistory();
+
   st.bitsPerSlot = kBitsPerSlot;
   st.samplesPerFrame = kSamplesPerFrame;
   const FrameGeometry geometry = ComputeFrameGeometry(h.bitrateIndex, h.samplingFrequencyIndex);

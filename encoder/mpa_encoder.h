@@ -9,11 +9,12 @@
 // 731). A capture of N frames leaves exactly their total length; one without a frame leaves an
 // empty file.
 //
-// State: the header, frame configuration, writer, working buffers and per-frame arrays are set
-// afresh by every OpenEncoder. The filterbank history and the psychoacoustic model's history
-// belong to this encoder and carry over from capture to capture; a second encoder in the same
-// process has its own. The encoder takes no lock: OpenEncoder and CloseEncoder run while no
-// frame is being encoded (the capture control guarantees it).
+// State: everything is set afresh by every OpenEncoder, the filterbank history and the
+// psychoacoustic model's history included, so each stream is what a new encoder writes for the
+// same frames: no audio of an earlier capture reaches a later one. Within a stream the
+// histories carry from frame to frame; a second encoder in the same process has its own. The
+// encoder takes no lock: OpenEncoder and CloseEncoder run while no frame is being encoded (the
+// capture control guarantees it).
 #ifndef QUILLFEN_ENCODER_MPA_ENCODER_H_
 #define QUILLFEN_ENCODER_MPA_ENCODER_H_
 
@@ -68,7 +69,7 @@ struct MpaEncoderState {
   std::int32_t extraSlot = 0;  // 1 when the current frame carries the padding slot
   std::int32_t availableBits = 0;
 
-  // Histories of this encoder, carried across captures.
+  // Histories of this encoder's stream, cleared by OpenEncoder.
   AnalysisFifo analysis;
   PsychoModelState psycho;
 
@@ -92,7 +93,7 @@ class MpaEncoder {
   // names the file written. `bitrateIndex` is 1 to 14 (32 to 384 kbit/s).
   // Sets the header, loads the allocation table (table 2 for indexes 1 to 6, 0 for 7 to 9,
   // 1 for 10 to 14), obtains the working buffers, zeroes the per-frame arrays, derives the
-  // geometry and creates (or truncates) the file. Returns 0 when the stream is open, -1 (with
+  // geometry, creates (or truncates) the file and clears the filterbank and model histories. Returns 0 when the stream is open, -1 (with
   // a message in the log, nothing obtained and nothing left open) when the index is outside
   // 1 to 14 (the path is then left unchanged and no file is created), when a buffer cannot
   // be obtained (no file is created) or when the file cannot be opened. A stream still open

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <thread>
 
@@ -167,19 +168,72 @@ TEST_F(MpegCaptureTest, FailedWritesAreLoggedOnceAndReported) {
   EXPECT_EQ(log.find(kWriteFailedMessage, first + 1), std::string::npos);
 }
 
-// The filterbank and model histories belong to the front end: a second capture of the same
-// input starts from the first one's history (its first frame differs), while a fresh front end
-// reproduces the first capture bit for bit.
-TEST_F(MpegCaptureTest, HistoriesCarryAcrossCapturesOfOneFrontEnd) {
-  const std::string first = Capture("first.mp2", 9600);
-  const std::string second = Capture("second.mp2", 9600);
-  ASSERT_EQ(first.size(), second.size());
-  EXPECT_EQ(qf_test::ParseMpaStream(second).problem, "");
-  EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
+// Takes in a row on one front end, each of another signal: every take is byte for byte what a
+// fresh front end writes for the same buffers. The MPEG takes are the ones at stake (the
+// filterbank reaches 480 samples back and the model two blocks back, into whatever the last
+// take left); the WAV takes show that the same holds for the converter and the 48 kHz copy.
+struct TakesCase {
+  const char* name;
+  LONG mode;
+  LONG bitrateIndex;
+};
 
-  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
-  EXPECT_EQ(Capture("fresh.mp2", 9600), first);
+void PrintTo(const TakesCase& c, std::ostream* os) { *os << c.name; }
+
+class TakesInARowTest : public MpegCaptureTest, public ::testing::WithParamInterface<TakesCase> {
+ protected:
+  // One take of `pairs` pairs of a tone of `leftHz` and `rightHz`, in the mode and bit rate of
+  // the case; returns the file's bytes.
+  std::string Take(const std::string& name, int pairs, double leftHz, double rightHz) {
+    fe().SetAudioMode(GetParam().mode);
+    fe().SetBitrate(GetParam().bitrateIndex, nullptr);
+    std::vector<char> path = PathBuffer(Path(name));
+    StartOrStop(path);
+    EXPECT_EQ(fe().captureFlag(), 1) << name;
+    const std::vector<std::uint8_t> all = PairsToBytes(StereoTone(pairs, leftHz, rightHz));
+    REFERENCE_TIME t = 0;
+    for (std::size_t at = 0; at < all.size(); at += kBufferPairs * 4) {
+      const std::size_t n = std::min<std::size_t>(kBufferPairs * 4, all.size() - at);
+      Feed(std::vector<std::uint8_t>(all.data() + at, all.data() + at + n), t, t + kBufferTime);
+      t += kBufferTime;
+    }
+    StartOrStop(path);
+    return ReadFile(path.data());
+  }
+};
+
+TEST_P(TakesInARowTest, EveryTakeIsAFreshFrontEndsTake) {
+  struct Signal {
+    int pairs;
+    double leftHz;
+    double rightHz;
+  };
+  // Of different lengths, so that a take also ends inside a frame.
+  const Signal takes[] = {{14400, 997.0, 3001.0}, {9000, 220.0, 7000.0}, {12345, 5003.0, 440.0}};
+  std::vector<std::string> inARow;
+  for (int k = 0; k < 3; ++k) {
+    const Signal& t = takes[k];
+    inARow.push_back(Take("row" + std::to_string(k) + ".mp2", t.pairs, t.leftHz, t.rightHz));
+  }
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE("take " + std::to_string(k));
+    const Signal& t = takes[k];
+    frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
+    const std::string fresh =
+        Take("fresh" + std::to_string(k) + ".mp2", t.pairs, t.leftHz, t.rightHz);
+    ASSERT_GT(fresh.size(), 44u);
+    EXPECT_EQ(inARow[static_cast<std::size_t>(k)], fresh);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(ModesAndRates, TakesInARowTest,
+                         ::testing::Values(TakesCase{"Mpeg32k", kCaptureMpeg, 1},
+                                           TakesCase{"Mpeg128k", kCaptureMpeg, 8},
+                                           TakesCase{"Mpeg224k", kCaptureMpeg, 11},
+                                           TakesCase{"Mpeg384k", kCaptureMpeg, 14},
+                                           TakesCase{"Wav48", kCaptureWav48, 11},
+                                           TakesCase{"Wav44", kCaptureWav44, 11}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 // The wiring: an MPEG capture encodes exactly the frames that a 44.1 kHz WAV capture of the
 // same input holds, in order, none dropped or repeated.

@@ -304,10 +304,9 @@ TEST(MpaEncoderTest, CapturesInARowWriteIndependentFiles) {
     ASSERT_EQ(frames.size(), 10u);
     for (const ParsedFrame& f : frames) EXPECT_EQ(f.error, "");
   }
-  ASSERT_EQ(first.size(), second.size());  // the padding account starts afresh
-  // The filterbank and model histories carry over: the second capture's first frame is not a
-  // fresh start.
-  EXPECT_NE(first.substr(0, 731), second.substr(0, 731));
+  // Every stream starts afresh, the filterbank and model histories included: the same frames
+  // give the same bytes, however many streams this encoder wrote before.
+  EXPECT_EQ(second, first);
 
   // A second encoder has histories of its own: its first capture is the first one again.
   DiagnosticLog otherLog;

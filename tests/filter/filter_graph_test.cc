@@ -224,6 +224,36 @@ TEST(FilterCaptureDefaults, CommandOneAloneCapturesMpegAt224Kbps) {
   EXPECT_FALSE(decoded.pcm.empty());
 }
 
+// A stop and a run of the graph do not end a capture: an MPEG capture over two runs is one
+// stream, whose filterbank and model histories go on across the stop, byte for byte what one run
+// of the same buffers gives.
+TEST(FilterCaptureAcrossGraphStops, OneMpegCaptureOverTwoRunsIsOneStream) {
+  ScratchDir dir;
+  const std::vector<BYTE> once = StereoTone(24000);  // 25 whole buffers
+  std::vector<char> twoRuns = PathBuffer(dir.File("two-runs.mp2"));
+  {
+    FilterGraph graph(SourceConfig(once));
+    graph.filter().Command(ControlCommand::kStartOrStop,
+                           reinterpret_cast<LONG_PTR>(twoRuns.data()));
+    ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
+    graph.RunToEnd();  // the source delivers its whole block at every run
+    graph.RunToEnd();
+    graph.filter().Command(ControlCommand::kStartOrStop, 0);
+  }
+  std::vector<BYTE> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  std::vector<char> oneRun = PathBuffer(dir.File("one-run.mp2"));
+  {
+    FilterGraph graph(SourceConfig(twice));
+    graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(oneRun.data()));
+    graph.RunToEnd();
+    graph.filter().Command(ControlCommand::kStartOrStop, 0);
+  }
+  const std::string expected = ReadFile(oneRun.data());
+  ASSERT_EQ(qf_test::ParseMpaStream(expected).frames.size(), 38u);
+  EXPECT_TRUE(ReadFile(twoRuns.data()) == expected);
+}
+
 struct FormatCase {
   const char* name;
   DWORD rate;

@@ -106,6 +106,42 @@ TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   EXPECT_TRUE(data.substr(firstBytes) == SourceBytes(sent, 0, sent.data.size()));
 }
 
+// One MPEG capture of the source's whole block in `chain`: start, one run, stop. The file's bytes.
+std::string OneMpegCapture(QuillfenChain& chain, const ScratchFolder& folder,
+                           const std::string& name) {
+  std::vector<char> path = folder.PathBuffer(name);
+  EXPECT_EQ(chain.StartCapture(path), S_OK);
+  EXPECT_EQ(chain.Graph().Run(), S_OK);
+  EXPECT_EQ(chain.WaitUntilStreamed(), S_OK) << chain.Progress();
+  EXPECT_EQ(chain.Graph().Stop(), S_OK);
+  EXPECT_EQ(chain.StopCapture(), S_OK);
+  return ReadWholeFile(path.data());
+}
+
+// Takes in a row on one filter are independent: the second MPEG capture holds nothing of the
+// first (the filterbank's and the model's histories start afresh), byte for byte what a fresh
+// filter writes for the same buffers.
+TEST(GraphStateTest, ASecondMpegCaptureIsWhatAFreshFilterWrites) {
+  const PcmSourceConfig sent = CountingSource(48000, 0.5, 4800);
+  ScratchFolder folder;
+  ASSERT_FALSE(folder.Path().empty());
+  std::string second;
+  {
+    QuillfenChain chain(sent);
+    ASSERT_EQ(chain.Built(), S_OK);
+    ASSERT_EQ(chain.Graph().SetSyncSource(nullptr), S_OK);
+    const std::string first = OneMpegCapture(chain, folder, "first.mp2");
+    ASSERT_FALSE(first.empty());
+    second = OneMpegCapture(chain, folder, "second.mp2");
+  }
+  QuillfenChain fresh(sent);
+  ASSERT_EQ(fresh.Built(), S_OK);
+  ASSERT_EQ(fresh.Graph().SetSyncSource(nullptr), S_OK);
+  const std::string expected = OneMpegCapture(fresh, folder, "fresh.mp2");
+  ASSERT_GT(expected.size(), 10u * 731u);  // 22050 samples: 19 frames
+  EXPECT_TRUE(second == expected);
+}
+
 }  // namespace
 
 }  // namespace wine_test
