@@ -45,17 +45,41 @@ else
     xargs -0 clang-format --dry-run -Werror
 fi
 
-# preset_run NAME: configure, build and test with one preset.
+# two_processors: the first two processors this process may run on, as taskset takes them (one
+# where there is only one).
+two_processors() {
+  local list part c cpus=()
+  list=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+  IFS=, read -ra parts <<< "$list"
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then
+      for ((c = ${part%-*}; c <= ${part#*-} && ${#cpus[@]} < 2; c++)); do cpus+=("$c"); done
+    else
+      cpus+=("$part")
+    fi
+    [ ${#cpus[@]} -lt 2 ] || break
+  done
+  local IFS=,
+  echo "${cpus[*]}"
+}
+
+# preset_run NAME [COMMAND...]: configure, build and test with one preset; the tests run under
+# COMMAND when one is given.
 preset_run() {
-  step "$1: configure, build, test"
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$test_jobs"
+  local preset=$1
+  shift
+  step "$preset: configure, build, test${*:+ (under $*)}"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  "$@" ctest --preset "$preset" -j "$test_jobs"
 }
 
 preset_run release
 preset_run asan-ubsan
-preset_run tsan
+# The threaded suites, the stress test under several seeds among them, on two processors
+# whatever the machine: a race shows where threads must take turns, as on a small machine,
+# and hides where each has a processor of its own.
+preset_run tsan taskset -c "$(two_processors)"
 
 step "fuzz: every libFuzzer target from its seed corpus, 15 s each (tests/fuzz/run-fuzz.sh)"
 tests/fuzz/run-fuzz.sh 15
