@@ -12,9 +12,6 @@
 
 namespace quillfen {
 
-// Channels of every per-frame array; a single-channel stream (mode 3) uses the first.
-constexpr int kChannels = 2;
-
 // The per-stream parameters derived from the header at open.
 struct FrameConfig {
   FrameHeaderInfo* header = nullptr;           // the header of the same encoder state

@@ -32,11 +32,19 @@ const std::vector<std::int16_t>& Signal() {
   return signal;
 }
 
+// Where the encoder's frames go: nowhere; the capture's own benchmark times the file.
+struct DiscardedFrames final : MpaFrameOutput {
+  void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override {
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(count);
+  }
+};
+
 void BM_EncodeFrame(benchmark::State& state) {
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  char path[] = "/dev/null";
-  if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+  DiscardedFrames output;
+  if (encoder.OpenEncoder(kBitrateIndex224, output) != 0) {
     state.SkipWithError("cannot open the stream");
     return;
   }
@@ -57,10 +65,10 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   constexpr int kFrames = 2297;
   DiagnosticLog log;
   MpaEncoder encoder(log);
+  DiscardedFrames output;
   Signal();
   for (auto _ : state) {
-    char path[] = "/dev/null";
-    if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+    if (encoder.OpenEncoder(kBitrateIndex224, output) != 0) {
       state.SkipWithError("cannot open the stream");
       return;
     }
@@ -220,7 +228,7 @@ void BM_StageCoding(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const PreparedFrame& p = frames[static_cast<std::size_t>(n)];
-    // The writer's buffer wraps by itself; with no file its flushes cost only the copy.
+    // The writer's buffer wraps by itself; with no output its flushes cost only the copy.
     BitstreamWriter& writer = stages->writer;
     WriteFrameHeader(stages->config, writer);
     WriteAllocation(p.allocation, stages->config, writer);

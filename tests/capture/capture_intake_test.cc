@@ -83,7 +83,10 @@ TEST_F(CaptureIntakeTest, Wav48CaptureHoldsTheInputBytesAndPatchedSizes) {
   EXPECT_EQ(file.substr(36, 4), "data");
   EXPECT_EQ(Le32(file, 4), expected.size() + 36);
   EXPECT_EQ(Le32(file, 40), expected.size());
-  EXPECT_EQ(fe().wavDataBytes(), expected.size());
+  const CaptureStatus status = fe().status().Read();
+  EXPECT_EQ(status.state, CaptureState::kFinished);
+  EXPECT_EQ(status.units, expected.size() / 4);  // pairs
+  EXPECT_EQ(status.bytes, file.size());
   EXPECT_EQ(file.substr(44), expected);
 }
 
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WavHeaderTest,
 // Collects what the converter makes of the same input, as the file should hold it.
 class BytesSink : public FrameSink {
  public:
-  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override {
+  void TakeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]) override {
     std::vector<std::int16_t> pairs;
     for (int i = 0; i < kSamplesPerFrame; ++i) {
       pairs.push_back(frame[0][i]);

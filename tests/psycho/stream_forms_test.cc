@@ -14,31 +14,37 @@
 #include "encoder/bitstream_writer.h"
 #include "encoder/frame_header.h"
 #include "encoder/mpa_encoder.h"
+#include "encoder/mpa_encoder_state.h"
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "tests/psycho/reference_model.h"
 #include "tests/psycho/test_signals.h"
-#include "tests/support/scratch_dir.h"
-#include "tests/support/test_files.h"
 
 namespace quillfen {
 
 namespace {
 
-using qf_test::ReadFile;
-using qf_test::ScratchDir;
-
 constexpr int kFrames = 12;
+
+// A stream's bytes as the writer or the encoder hands them on.
+struct StreamBytes final : BitstreamOutput, MpaFrameOutput {
+  void TakeBytes(const std::uint8_t* bytes, std::size_t count) override {
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override {
+    TakeBytes(bytes, count);
+  }
+  std::string stream;
+};
 
 // A frame of the angles' stream, from what the encoder left of the same frame: its subband
 // samples, transmitted scale factors and selection codes, its frame length, and ratios of the
 // angles' form in place of its own. Only the allocation depends on the ratios.
 class AnglesStream {
  public:
-  explicit AnglesStream(const std::string& path) {
+  explicit AnglesStream(StreamBytes& output) {
     EXPECT_TRUE(InitBitBuffer(writer_, kBitBufferSize));
-    writer_.file = std::fopen(path.c_str(), "wb");
-    EXPECT_NE(writer_.file, nullptr);
+    writer_.output = &output;
   }
   ~AnglesStream() {
     FinishBitstream(writer_);
@@ -98,9 +104,8 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
   const StreamCase& c = GetParam();
   const std::vector<std::int16_t> left = MakeSignal(c.signal, kFrames, 11);
   const std::vector<std::int16_t> right = MakeSignal(c.signal, kFrames, 12);
-  ScratchDir dir;
-  const std::string phasors_path = dir.File("phasors.mpa");
-  const std::string angles_path = dir.File("angles.mpa");
+  StreamBytes phasors_stream;
+  StreamBytes angles_output;
 
   auto tables = std::make_unique<ReferenceTables>();
   ReferenceSetup(44100.0, *tables);
@@ -109,10 +114,9 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
 
   DiagnosticLog log;
   auto encoder = std::make_unique<MpaEncoder>(log);
-  std::string name = phasors_path;
-  ASSERT_EQ(encoder->OpenEncoder(name.data(), c.bitrateIndex), 0);
+  ASSERT_EQ(encoder->OpenEncoder(c.bitrateIndex, phasors_stream), 0);
   {
-    AnglesStream angles_stream(angles_path);
+    AnglesStream angles_stream(angles_output);
     std::int16_t frame[kChannels][kSamplesPerFrame];
     for (int f = 0; f < kFrames; ++f) {
       MaskRatioArray mask_ratio = {};
@@ -126,14 +130,14 @@ TEST_P(StreamForms, AnglesAndPhasorsGiveTheSameBytes) {
                          PredictionForm::kAngles);
       }
       encoder->EncodeFrame(frame);
-      const std::string differs = angles_stream.Frame(encoder->state(), mask_ratio);
+      const std::string differs = angles_stream.Frame(*encoder->state(), mask_ratio);
       EXPECT_EQ(differs, "") << "frame " << f;
     }
   }
   encoder->CloseEncoder();
 
-  const std::string a = ReadFile(phasors_path);
-  const std::string b = ReadFile(angles_path);
+  const std::string& a = phasors_stream.stream;
+  const std::string& b = angles_output.stream;
   ASSERT_GT(a.size(), 0u);
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) ASSERT_EQ(a[i], b[i]) << "byte " << i;
