@@ -101,8 +101,8 @@ win_path() { printf 'Z:%s' "${1//\//\\}"; }
 make_native_captures() {
   mkdir -p "$captures/in" "$captures/native"
   "$host_native" -q --mode wav48 -o "$captures/in/programme.mp2" || return 1
-  c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$captures/music_like_wav" \
-    "$root/tests/windows/music_like_wav.cc" &&
+  c++ -std=c++20 -O2 -Wall -Wextra -Werror -I "$root" -o "$captures/music_like_wav" \
+    "$root/tests/windows/music_like_wav.cc" "$root/tests/support/wav_bytes.cc" &&
     "$captures/music_like_wav" "$captures/in/music.wav" "$music_seconds" || return 1
   local pids=() entry name input options
   for entry in "${host_cases[@]}"; do
