@@ -113,6 +113,11 @@ TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
     FeedTone(kBufferPairs);
     EXPECT_EQ(startTime, -5);
     EXPECT_FALSE(FileExists(Path("bad.mpa")));
+    const CaptureStatus status = fe().status().Read();
+    EXPECT_EQ(status.state, CaptureState::kCreateFailed);
+    EXPECT_EQ(status.systemError, 0);  // the filter refused it, not the system
+    EXPECT_EQ(fe().status().path(), path.data());
+    EXPECT_STREQ(path.data(), Path("bad.mp2").c_str());  // nothing was created
     char message[128];
     std::snprintf(message, sizeof message, kBadBitrateMessage, static_cast<int>(index));
     EXPECT_NE(LogText().find(message), std::string::npos);
@@ -127,6 +132,9 @@ TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
   EXPECT_EQ(clock_.privateTime(), kClockStart);
+  EXPECT_EQ(fe().status().Read().state, CaptureState::kCreateFailed);
+  EXPECT_EQ(fe().status().Read().systemError, ENOENT);
+  EXPECT_EQ(fe().status().path(), Path("no-such-dir/take.mpa"));
   EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
             std::string::npos);
 }
