@@ -44,8 +44,7 @@ bool CaptureFile::Open(char* path, const CaptureFileFormat& format) {
     return false;
   }
   accepting_ = true;
-  status_.Started(path, format_.mode);
-  status_.Wrote(0, fileBytes());
+  status_.Started(path, format_.mode, fileBytes());
   return true;
 }
 

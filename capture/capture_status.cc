@@ -22,9 +22,9 @@ std::size_t CaptureStatusBoard::CopyPath(char* out, std::size_t capacity) const 
   return path_.size();
 }
 
-void CaptureStatusBoard::Started(const char* path, CaptureMode mode) {
+void CaptureStatusBoard::Started(const char* path, CaptureMode mode, std::uint64_t bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  status_ = CaptureStatus{CaptureState::kCapturing, mode, 0, 0, 0};
+  status_ = CaptureStatus{CaptureState::kCapturing, mode, 0, bytes, 0};
   path_ = path;
 }
 

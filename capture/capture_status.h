@@ -61,8 +61,9 @@ class CaptureStatusBoard {
   // characters (nothing is written otherwise); returns its length without the zero.
   std::size_t CopyPath(char* out, std::size_t capacity) const;
 
-  // A capture of `mode` into `path` started: kCapturing, no units yet.
-  void Started(const char* path, CaptureMode mode);
+  // A capture of `mode` into `path` started: kCapturing, no units yet, the file `bytes` long
+  // (its header).
+  void Started(const char* path, CaptureMode mode, std::uint64_t bytes);
   // A start failed: kCreateFailed with the system's error (0: the filter refused by itself).
   void CreateFailed(const char* path, CaptureMode mode, std::int32_t systemError);
   // The file now holds `units` units in `bytes` bytes.

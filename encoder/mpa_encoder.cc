@@ -16,8 +16,8 @@ constexpr double kHzPerKhz = 1000.0;
 
 }  // namespace
 
-// The state is some hundred KiB, and a filter that cannot have it fails its opens rather than
-// its construction.
+// The state is large (the model's history alone is about 100 KiB): a filter that cannot have it
+// fails its opens, with a message, rather than its construction.
 MpaEncoder::MpaEncoder(DiagnosticLog& log, NamedBufferAllocator allocate)
     : log_(log), allocate_(allocate), state_(new (std::nothrow) MpaEncoderState) {}
 
@@ -55,7 +55,7 @@ int MpaEncoder::OpenEncoder(std::int32_t bitrateIndex, MpaFrameOutput& output) {
   st.header.version = 1;
 
   // Indexes 0 (free format) and 15 give no frame size; refusing them here keeps unusable
-  // frames out of the file.
+  // frames out of the stream.
   if (!IsValidBitrateIndex(bitrateIndex)) {
     log_.Printf(kBadBitrateMessage, static_cast<int>(bitrateIndex));
     return -1;
