@@ -43,10 +43,10 @@ struct EndingCase {
 void PrintTo(const EndingCase& c, std::ostream* os) { *os << c.name; }
 
 const EndingCase kEndings[] = {
-    {"MpegStopped", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 76, 55611, 0), 0,
-     true, "captured 0:02.0: 76 frames, 54.3 KiB at 224 kbit/s, 4.0x real time"},
-    {"WavStopped", OutputMode::kWav48, Outcome(QUILLFEN_CAPTURE_FINISHED, 1, 96000, 384044, 0),
-     0, true, "captured 0:02.0: 375.0 KiB of 48 kHz data, 375.0 KiB in all, 4.0x real time"},
+    {"MpegStopped", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 76, 55611, 0), 0, true,
+     "captured 0:02.0: 76 frames, 54.3 KiB at 224 kbit/s, 4.0x real time"},
+    {"WavStopped", OutputMode::kWav48, Outcome(QUILLFEN_CAPTURE_FINISHED, 1, 96000, 384044, 0), 0,
+     true, "captured 0:02.0: 375.0 KiB of 48 kHz data, 375.0 KiB in all, 4.0x real time"},
     {"MpegMissingFolder", OutputMode::kMpeg,
      Outcome(QUILLFEN_CAPTURE_CREATE_FAILED, 0, 0, 0, ENOENT), 1, false,
      "cannot create the output 'take.mpa': No such file or directory"},
@@ -56,8 +56,8 @@ const EndingCase kEndings[] = {
     {"MpegRefusedByTheFilter", OutputMode::kMpeg,
      Outcome(QUILLFEN_CAPTURE_CREATE_FAILED, 0, 0, 0, 0), 1, false,
      "cannot create the output 'take.mpa'"},
-    {"MpegDiskFull", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_WRITE_FAILED, 0, 40, 29253, ENOSPC),
-     1, false,
+    {"MpegDiskFull", OutputMode::kMpeg,
+     Outcome(QUILLFEN_CAPTURE_WRITE_FAILED, 0, 40, 29253, ENOSPC), 1, false,
      "writing 'take.mpa' failed after 0:02.0 of input: No space left on device; the capture "
      "ended there, and the file holds what was written before the failure"},
     {"WavDiskFull", OutputMode::kWav48,
@@ -73,8 +73,8 @@ const EndingCase kEndings[] = {
      "capture ended there"},
     {"MpegLessThanAFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 1,
      false, "less than one frame; a frame needs 1254 pairs (0:00.0) of 48 kHz input"},
-    {"Wav44LessThanAFrame", OutputMode::kWav44, Outcome(QUILLFEN_CAPTURE_FINISHED, 2, 0, 44, 0),
-     1, false, "less than one frame"},
+    {"Wav44LessThanAFrame", OutputMode::kWav44, Outcome(QUILLFEN_CAPTURE_FINISHED, 2, 0, 44, 0), 1,
+     false, "less than one frame"},
 };
 
 class ReportTest : public ::testing::TestWithParam<EndingCase> {};
