@@ -5,7 +5,9 @@
 // separated by '\'. A handle names its key by path: once the key is deleted, calls on it answer
 // ERROR_KEY_DELETED. A key with subkeys cannot be deleted (ERROR_ACCESS_DENIED): callers delete
 // deepest first. The default value of a key is the value with the empty (or null) name. The
-// registry belongs to the process and lives as long as it; nothing is kept on disk.
+// registry belongs to the process and lives as long as it; nothing is kept on disk. It starts as
+// a fresh system's does, holding the machine's own classes (platform/posix/system_registry.h)
+// and nothing else.
 #ifndef QUILLFEN_PLATFORM_POSIX_REGISTRY_H_
 #define QUILLFEN_PLATFORM_POSIX_REGISTRY_H_
 
@@ -74,8 +76,8 @@ LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
 
 namespace quillfen::standin {
 
-// Test hooks of the registry. Empties it (handles still open answer ERROR_KEY_DELETED) and
-// clears a write failure.
+// Test hooks of the registry. Returns it to a fresh system's (the machine's own classes only;
+// handles still open on other keys answer ERROR_KEY_DELETED) and clears a write failure.
 void ResetRegistry();
 // After `successfulWrites` more successful writes (RegCreateKeyExA that creates, RegSetValueExA,
 // RegDeleteKeyA), every write answers `error` until the next reset. `error` ERROR_SUCCESS turns

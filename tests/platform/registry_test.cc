@@ -1,6 +1,7 @@
 // The stand-in's registry: the Windows rules callers rely on (case, deletion order, sizes).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/platform.h"
@@ -44,6 +45,48 @@ TEST_F(RegistryTest, NamesIgnoreCaseAndCreateMakesEveryPart) {
   EXPECT_STREQ(data, "Both");
   RegCloseKey(same);
   EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 3);
+}
+
+// What a fresh system's registry holds: nothing registered yet, and the machine's own classes
+// served by the system module beside the stand-in's library. A reset brings them back as they
+// were.
+TEST_F(RegistryTest, AFreshRegistryHoldsOnlyTheMachinesOwnClasses) {
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_CLASSES_ROOT), 0);
+  // SOFTWARE, Classes, CLSID, and a class key with its InprocServer32 for each of two classes.
+  EXPECT_EQ(standin::CountRegistryKeys(HKEY_LOCAL_MACHINE), 7);
+  char* library = realpath(QUILLFEN_PLATFORM_LIBRARY, nullptr);
+  ASSERT_NE(library, nullptr);
+  std::string module = library;
+  std::free(library);
+  module = module.substr(0, module.rfind('/') + 1) + QUILLFEN_SYSTEM_MODULE_FILE;
+
+  const char* const servers[] = {
+      "SOFTWARE\\Classes\\CLSID\\{E436EBB3-524F-11CE-9F53-0020AF0BA770}\\InprocServer32",
+      "SOFTWARE\\Classes\\CLSID\\{C1F400A4-3F08-11D3-9F0B-006008039E37}\\InprocServer32"};
+  auto value = [](const char* path, const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key) != ERROR_SUCCESS)
+      return std::string();
+    char text[512] = {};
+    DWORD size = sizeof text - 1;
+    const LSTATUS status =
+        RegQueryValueExA(key, name, nullptr, nullptr, reinterpret_cast<LPBYTE>(text), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(text) : std::string();
+  };
+  for (const char* server : servers) {
+    EXPECT_EQ(value(server, nullptr), module) << server;
+    EXPECT_EQ(value(server, "ThreadingModel"), "Both") << server;
+  }
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, servers[0], 0, KEY_WRITE, &key), ERROR_SUCCESS);
+  const BYTE other[] = "/elsewhere/graph.so";
+  ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, other, sizeof other), ERROR_SUCCESS);
+  RegCloseKey(key);
+  ASSERT_NE(value(servers[0], nullptr), module);
+  standin::ResetRegistry();
+  EXPECT_EQ(value(servers[0], nullptr), module);
 }
 
 TEST_F(RegistryTest, QueryReportsTheSizeAndRefusesASmallBuffer) {
