@@ -1,12 +1,12 @@
 // GraphServices: where the capture host gets its graph and its filters. Both builds take the
 // graph manager and the null renderer from COM by their class ids (CoCreateInstance with
-// CLSID_FilterGraph and kClsidNullRenderer): on Windows the system's, on Linux the stand-in's
-// system module, which its registry names as Windows' names the system's DLL. The filter comes
-// from the module's file through its DllGetClassObject, so that nothing needs registering; on
-// Windows the registered filter (CoCreateInstance by its class id) comes first when the user
-// named no module. What differs per build is in graph_services_posix.cc and
-// graph_services_win.cc, the module loading in module_library_*.cc; the rest is
-// graph_services.cc.
+// CLSID_FilterGraph and kClsidNullRenderer): on Windows the system's, on Linux those of the
+// stand-in's system module, which the stand-in's registry names as Windows' registry names the
+// system's DLL. The filter comes from the module's file through its DllGetClassObject, so that
+// nothing needs registering; on Windows the registered filter (CoCreateInstance by its class
+// id) comes first when the user named no module. What differs per build is in
+// graph_services_posix.cc and graph_services_win.cc, the module loading in module_library_*.cc;
+// the rest is graph_services.cc.
 //
 // Where the module is looked for, in order: the path given (--module, else the environment
 // variable QUILLFEN_MODULE), the executable's own folder, and the folder the install puts the
