@@ -7,7 +7,7 @@
 set -euo pipefail
 
 module=${1:?usage: $0 path/to/QUILLFEN.ax}
-objdump=$(command -v i686-w64-mingw32-objdump || command -v objdump) || {
+objdump=$(command -v x86_64-w64-mingw32-objdump || command -v i686-w64-mingw32-objdump || command -v objdump) || {
   echo "check_windows_module: no objdump found" >&2
   exit 1
 }
