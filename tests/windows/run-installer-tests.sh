@@ -9,7 +9,8 @@
 #     the native build's; an upgrade install over it (changed files replaced, still
 #     registered, one entry); the silent uninstall, after which the listing of the prefix's
 #     files and an export of its whole registry are those taken before the install;
-#   win32 prefix: the same cycle with only the 32-bit parts, in C:\Program Files\Quillfen.
+#   win32 prefix: the same cycle with only the 32-bit parts, in C:\Program Files\Quillfen;
+#     then an installer whose module cannot be registered must fail (exit status 2).
 #
 #   tests/windows/run-installer-tests.sh [WINDOWS64_BUILD_DIR [NATIVE_BUILD_DIR]]
 #
@@ -209,6 +210,20 @@ uninstall_silently() {
   wine_limited 'C:\Program Files\Quillfen\uninstall.exe' /S && wineserver -w
 }
 
+# An installer whose 32-bit module cannot be registered (a file that is no module) fails with
+# exit status 2 instead of reporting success. Made here with makensis from the same script.
+failed_registration() {
+  mkdir -p "$work/broken/32"
+  cp "$staged/32/quillfen-capture.exe" "$work/broken/32/"
+  printf 'not a module\n' >"$work/broken/32/QUILLFEN.ax"
+  makensis -V1 -NOCD "-DVERSION=$version" "-DFILES32=$work/broken/32" "-DFILES64=$staged/64" \
+    "-DOUTFILE=$work/broken/setup.exe" "$root/tools/installer/quillfen.nsi" || return 1
+  local rc=0
+  wine_limited "$work/broken/setup.exe" /S || rc=$?
+  echo "exit status $rc"
+  [ "$rc" -eq 2 ]
+}
+
 cycle() {
   local arch=$1
   export WINEPREFIX=$work/$arch/prefix WINEARCH=$arch
@@ -222,6 +237,7 @@ cycle() {
   step "$arch-captures-after-upgrade" captures_by_class "$arch" upgraded
   step "$arch-uninstall" uninstall_silently
   step "$arch-nothing-left" same_as_before
+  [ "$arch" != win32 ] || step "$arch-failed-registration" failed_registration
 }
 
 started=$SECONDS
