@@ -93,11 +93,11 @@ class MpaEncoder {
   // names the file written. `bitrateIndex` is 1 to 14 (32 to 384 kbit/s).
   // Sets the header, loads the allocation table (table 2 for indexes 1 to 6, 0 for 7 to 9,
   // 1 for 10 to 14), obtains the working buffers, zeroes the per-frame arrays, derives the
-  // geometry, creates (or truncates) the file and clears the filterbank and model histories. Returns 0 when the stream is open, -1 (with
-  // a message in the log, nothing obtained and nothing left open) when the index is outside
-  // 1 to 14 (the path is then left unchanged and no file is created), when a buffer cannot
-  // be obtained (no file is created) or when the file cannot be opened. A stream still open
-  // is closed first. Does not touch the capture's intake.
+  // geometry, creates (or truncates) the file and clears the filterbank and model histories.
+  // Returns 0 when the stream is open, -1 (with a message in the log, nothing obtained and nothing
+  // left open) when the index is outside 1 to 14 (the path is then left unchanged and no file is
+  // created), when a buffer cannot be obtained (no file is created) or when the file cannot be
+  // opened. A stream still open is closed first. Does not touch the capture's intake.
   int OpenEncoder(char* path, std::int32_t bitrateIndex);
 
   // Encodes one frame of 1152 samples per channel (channel 0 left, 1 right, 44.1 kHz) and
