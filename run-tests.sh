@@ -5,7 +5,9 @@
 #   asan-ubsan  every suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan        the threaded suites under ThreadSanitizer;
 #   fuzz        the libFuzzer targets of tests/fuzz, built with clang, each for a bounded time;
-#   windows     the cross build for 32-bit Windows, run under Wine (tests/windows).
+#   windows     the cross build for 32-bit Windows;
+#   windows64   the cross build for 64-bit Windows and the installer of both; both modules
+#               and hosts run under Wine, and the installer's whole cycle too (tests/windows).
 # Any failure, any sanitizer report, ends the command with a non-zero status.
 # QUILLFEN_JOBS sets the parallel build jobs (default: the processors, at most 8).
 set -euo pipefail
@@ -17,8 +19,10 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Wine runs the Windows build; its 32-bit half needs the i386 architecture before the update.
-for p in wine wine32:i386; do
+# The 64-bit Windows build and the installer (mingw-w64 for x86-64, nsis); Wine runs both
+# Windows builds in a win64 prefix (wine64 beside wine32, whose i386 architecture must be there
+# before the update).
+for p in g++-mingw-w64-x86-64 nsis wine wine64 wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -45,17 +49,41 @@ else
     xargs -0 clang-format --dry-run -Werror
 fi
 
-# preset_run NAME: configure, build and test with one preset.
+# two_processors: the first two processors this process may run on, as taskset takes them (one
+# where there is only one).
+two_processors() {
+  local list part c cpus=()
+  list=$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)
+  IFS=, read -ra parts <<< "$list"
+  for part in "${parts[@]}"; do
+    if [[ $part == *-* ]]; then
+      for ((c = ${part%-*}; c <= ${part#*-} && ${#cpus[@]} < 2; c++)); do cpus+=("$c"); done
+    else
+      cpus+=("$part")
+    fi
+    [ ${#cpus[@]} -lt 2 ] || break
+  done
+  local IFS=,
+  echo "${cpus[*]}"
+}
+
+# preset_run NAME [COMMAND...]: configure, build and test with one preset; the tests run under
+# COMMAND when one is given.
 preset_run() {
-  step "$1: configure, build, test"
-  cmake --preset "$1"
-  cmake --build --preset "$1" -j "$jobs"
-  ctest --preset "$1" -j "$test_jobs"
+  local preset=$1
+  shift
+  step "$preset: configure, build, test${*:+ (under $*)}"
+  cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$jobs"
+  "$@" ctest --preset "$preset" -j "$test_jobs"
 }
 
 preset_run release
 preset_run asan-ubsan
-preset_run tsan
+# The threaded suites, the stress test under several seeds among them, on two processors
+# whatever the machine: a race shows where threads must take turns, as on a small machine,
+# and hides where each has a processor of its own.
+preset_run tsan taskset -c "$(two_processors)"
 
 step "fuzz: every libFuzzer target from its seed corpus, 15 s each (tests/fuzz/run-fuzz.sh)"
 tests/fuzz/run-fuzz.sh 15
@@ -63,8 +91,18 @@ tests/fuzz/run-fuzz.sh 15
 step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
-tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax
-tests/windows/run-wine-tests.sh build-windows build-release
+tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax 32
+
+step "windows64: configure, build (the 64-bit module and host, and the installer of both)"
+cmake --preset windows64
+cmake --build --preset windows64 -j "$jobs"
+tests/module/check_windows_module.sh build-windows64/bin/QUILLFEN.ax 64
+
+step "wine: both modules in one win64 prefix (tests/windows/run-wine-tests.sh)"
+tests/windows/run-wine-tests.sh build-windows build-release build-windows64
+
+step "installer: its whole cycle in win64 and win32 prefixes (tests/windows/run-installer-tests.sh)"
+tests/windows/run-installer-tests.sh build-windows64 build-release
 
 echo
-echo "All tests passed: release, asan-ubsan, tsan and the fuzz targets; the Windows build is complete."
+echo "All tests passed: release, asan-ubsan, tsan and the fuzz targets; both Windows builds and the installer are complete."

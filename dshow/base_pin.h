@@ -87,7 +87,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT Run(REFERENCE_TIME tStart);
   virtual HRESULT Inactive();
   // The version of this pin's type list, compared by its enumerators.
-  virtual LONG GetMediaTypeVersion() { return typeVersion_; }
+  virtual LONG GetMediaTypeVersion() { return typeVersion_.load(); }
 
   bool IsConnected() const { return connected_ != nullptr; }
   IPin* GetConnected() const { return connected_; }
@@ -101,7 +101,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   double SegmentRate() const { return segmentRate_; }
 
  protected:
-  void IncrementTypeVersion() { InterlockedIncrement(&typeVersion_); }
+  void IncrementTypeVersion() { typeVersion_.fetch_add(1); }
   // Breaks the connection: BreakConnect, then the peer's reference goes.
   HRESULT DisconnectInternal();
 
@@ -120,7 +120,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   // Weak. Set on the graph's thread at a start of streaming, read on whatever thread a quality
   // message arrives from.
   std::atomic<IQualityControl*> qualitySink_{nullptr};
-  volatile LONG typeVersion_ = 1;
+  std::atomic<LONG> typeVersion_{1};
   REFERENCE_TIME segmentStart_ = 0;
   REFERENCE_TIME segmentStop_ = 0x7FFFFFFFFFFFFFFF;
   double segmentRate_ = 1.0;

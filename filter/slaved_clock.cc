@@ -33,7 +33,7 @@ SlavedClock::SlavedClock(DiagnosticLog& log) : log_(log) {
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   // A schedule without its event could never wake the advise thread: that is no schedule.
   if (event != nullptr) {
-    schedule_ = new (std::nothrow) CAMSchedule(event);
+    schedule_.reset(new (std::nothrow) CAMSchedule(event));
     if (schedule_ == nullptr) CloseHandle(event);
   }
 }
@@ -73,8 +73,7 @@ SlavedClock::~SlavedClock() {
 void SlavedClock::DestroySchedule() {
   if (schedule_ == nullptr) return;
   CloseHandle(schedule_->GetEvent());
-  delete schedule_;
-  schedule_ = nullptr;
+  schedule_.reset();
 }
 
 void SlavedClock::BeginCapture() {

@@ -40,6 +40,7 @@
 #define QUILLFEN_FILTER_SLAVED_CLOCK_H_
 
 #include <atomic>
+#include <memory>
 
 #include "capture/capture_clock.h"
 #include "common/diagnostic_log.h"
@@ -106,10 +107,10 @@ class SlavedClock final : public CaptureClock {
   void DestroySchedule();
 
   DiagnosticLog& log_;
-  CCritSec clockLock_;                   // guards the times below; re-entrant
-  std::atomic<LONG> threadExitFlag_{0};  // 1 ends the advise thread
-  HANDLE adviseThread_ = nullptr;        // owned; none until created
-  CAMSchedule* schedule_ = nullptr;      // owned, with its event; the pending advises
+  CCritSec clockLock_;                     // guards the times below; re-entrant
+  std::atomic<LONG> threadExitFlag_{0};    // 1 ends the advise thread
+  HANDLE adviseThread_ = nullptr;          // owned; none until created
+  std::unique_ptr<CAMSchedule> schedule_;  // with its event; the pending advises
   CaptureClockState captureState_;
   REFERENCE_TIME privateTime_ = 0;
   REFERENCE_TIME lastReturnedTime_ = 0;  // the largest time GetTime handed out

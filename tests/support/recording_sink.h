@@ -1,4 +1,4 @@
-// RecordingSink: a host-side renderer that records every buffer it receives (bytes, times,
+// RecordingSink: a renderer for the tests that records every buffer it receives (bytes, times,
 // length, flags) or just counts them, and the stream notices that reach it.
 //
 // One input pin, "Input". It accepts every type unless `accept` says otherwise and offers
@@ -8,8 +8,8 @@
 // and refuse any allocator that is not its own (forcing an upstream in-place filter to copy;
 // this needs offerAllocator).
 // SendQuality sends a quality message upstream, as a renderer that runs late would.
-#ifndef QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_
-#define QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_
+#ifndef QUILLFEN_TESTS_SUPPORT_RECORDING_SINK_H_
+#define QUILLFEN_TESTS_SUPPORT_RECORDING_SINK_H_
 
 #include <functional>
 #include <mutex>
@@ -22,6 +22,8 @@
 #include "platform/platform.h"
 
 namespace quillfen {
+
+namespace qf_test {
 
 // One buffer as it arrived.
 struct ReceivedSample {
@@ -107,6 +109,8 @@ class RecordingSink final : public CBaseFilter {
   std::vector<SegmentNotice> segments_;
 };
 
+}  // namespace qf_test
+
 }  // namespace quillfen
 
-#endif  // QUILLFEN_TOOLS_GRAPH_RECORDING_SINK_H_
+#endif  // QUILLFEN_TESTS_SUPPORT_RECORDING_SINK_H_

@@ -1,4 +1,4 @@
-#include "tools/graph/recording_sink.h"
+#include "tests/support/recording_sink.h"
 
 #include <new>
 #include <utility>
@@ -6,6 +6,8 @@
 #include "tools/graph/make_filter.h"
 
 namespace quillfen {
+
+namespace qf_test {
 
 // The sink's one input pin.
 class RecordingSink::Pin final : public CBaseInputPin {
@@ -207,5 +209,7 @@ void RecordingSink::Clear() {
   ResetEvent(eosEvent_);
   ResetEvent(receivedEvent_);
 }
+
+}  // namespace qf_test
 
 }  // namespace quillfen
