@@ -1,4 +1,4 @@
-// The converter's bulk loop built with -mavx512f (see capture/CMakeLists.txt): eight output
+// The converter's bulk loop built for AVX-512 (see capture/CMakeLists.txt): eight output
 // instants at once. Instant n after one at position p and phase f lies at total T = f + n step
 // (in units of 2^-30 pairs past pair p - 1), i.e. (T - 1) >> 30 pairs on with the phase
 // T - that x 2^30: the result of n steps of the scalar loop, each of which leaves the phase in
@@ -6,8 +6,8 @@
 // which are adjacent: one 64-bit gather brings both.
 #include <immintrin.h>
 
+#include "capture/internal/resampler_kernels.h"
 #include "capture/resampler.h"
-#include "capture/resampler_kernels.h"
 
 // The unmasked forms of this compiler's 512-bit intrinsics pass an undefined placeholder vector
 // as the masked-off source, which -W(maybe-)uninitialized reports once they are inlined; no lane of
