@@ -34,7 +34,12 @@ void ConvertGroupsAvx512(const std::uint8_t* pairs, std::int32_t& position, std:
     // Earlier pair at position + moves - 1, later pair right after it.
     const __m256i index =
         _mm512_cvtepi64_epi32(_mm512_add_epi64(_mm512_set1_epi64(position - 1), moves));
+// Unoptimised, this compiler's gather intrinsic is a macro that passes its all-ones mask through
+// a char, which -Wsign-conversion reports at the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
     const __m512i both = _mm512_i32gather_epi64(index, pairs, 4);
+#pragma GCC diagnostic pop
     // Lanes: bits 0-15 earlier left, 16-31 earlier right, 32-47 later left, 48-63 later right.
     const __m512i earlierLeft = _mm512_srai_epi64(_mm512_slli_epi64(both, 48), 48);
     const __m512i earlierRight = _mm512_srai_epi64(_mm512_slli_epi64(both, 32), 48);
