@@ -8,7 +8,8 @@ namespace {
 
 // The matrix column by column: the product loop runs over the subbands innermost, so that
 // each of the 32 sums still takes its 64 terms in ascending k, while the loads are contiguous.
-struct FilterTables {
+// On a cache line boundary, so that no 512-bit load of a column straddles two lines.
+struct alignas(64) FilterTables {
   double byColumn[kFilterColumns][kSubbands];
   // The build of the inner loops this process runs; all give the same bits.
   FilterKernels kernels;

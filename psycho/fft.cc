@@ -14,13 +14,14 @@ namespace {
 
 // Everything one size needs, fixed once per process: the rotation factor of every offset of
 // every stage, produced by the same recurrence the transform has always run (so each factor has
-// the bits it would have had inside the loop), and the bit-reversal permutation.
+// the bits it would have had inside the loop), and the bit-reversal permutation. The factors
+// start on cache line boundaries, so that a stage's 512-bit loads of them straddle no two lines.
 struct FftPlan {
   int n = 0;
   int m = 0;                 // log2 n
   int stageOffset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};  // the stages use n - 2 entries
-  double wi[kFftSize] = {};
+  alignas(64) double wr[kFftSize] = {};  // the stages use n - 2 entries
+  alignas(64) double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
 
