@@ -69,7 +69,7 @@ KernelLevelChoice ChooseKernelLevel(KernelLevel processor, const char* request) 
   const std::optional<KernelLevel> asked = ParseKernelLevel(request);
   if (!asked) {
     return {processor, "QUILLFEN_KERNELS=\"" + Printable(request) +
-                           "\" is not one of sse2, avx, avx2, avx512: the kernels run at " +
+                           "\" is not one of sse2, avx, avx2, avx512: the level stays at " +
                            KernelLevelName(processor) + ", the highest this processor has\n"};
   }
   return {*asked < processor ? *asked : processor, ""};

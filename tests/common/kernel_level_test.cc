@@ -82,11 +82,11 @@ TEST(KernelLevel, TheRequestCapsTheProcessorsLevel) {
 
 TEST(KernelLevel, AnUnknownRequestIsNamedWithTheLevelsAndTheFallBack) {
   EXPECT_EQ(ChooseKernelLevel(KernelLevel::kAvx2, "fastest").message,
-            "QUILLFEN_KERNELS=\"fastest\" is not one of sse2, avx, avx2, avx512: the kernels run "
+            "QUILLFEN_KERNELS=\"fastest\" is not one of sse2, avx, avx2, avx512: the level stays "
             "at avx2, the highest this processor has\n");
   // A control character in the value does not reach the terminal as one.
   EXPECT_EQ(ChooseKernelLevel(KernelLevel::kSse2, "a\x1b[2Jb\n").message,
-            "QUILLFEN_KERNELS=\"a?[2Jb?\" is not one of sse2, avx, avx2, avx512: the kernels run "
+            "QUILLFEN_KERNELS=\"a?[2Jb?\" is not one of sse2, avx, avx2, avx512: the level stays "
             "at sse2, the highest this processor has\n");
 }
 
