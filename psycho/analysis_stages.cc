@@ -123,7 +123,7 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
 // its noise level per line.
 //
 // Each row's sums add their terms in column order, as always; a group of rows is summed side by
-// side in vector lanes (spreading_lanes.h), which hides the latency of the long chains of
+// side in vector lanes (internal/spreading_lanes.h), which hides the latency of the long chains of
 // additions and gives the bits of the sums that skip every zero weight.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
   double e[kSpreadRowsPadded];
