@@ -19,8 +19,8 @@
 # link. quillfen_check_internal_links, run once every target exists, fails the configure when
 # any other target links a <library>_internal; tests/layers proves that the folders above are
 # blind to the internal headers and that the folder's tests see them. A header added to or
-# removed from such a folder re-runs the configure on the next build (the folder is globbed
-# with CONFIGURE_DEPENDS).
+# removed from such a folder, and a library folder's first internal/, re-run the configure on
+# the next build (they are globbed with CONFIGURE_DEPENDS).
 
 set(QUILLFEN_INCLUDE_TREES ${PROJECT_BINARY_DIR}/include_trees)
 
@@ -96,6 +96,10 @@ function(quillfen_folder_headers target)
     set(scope PUBLIC)
   endif()
 
+  if(scope STREQUAL "PUBLIC")
+    # A library folder's first internal/ re-runs the configure on the next build as well.
+    file(GLOB internal LIST_DIRECTORIES true CONFIGURE_DEPENDS ${source}/internal)
+  endif()
   if(NOT IS_DIRECTORY ${source}/internal)
     quillfen_make_link(${tree}/${folder} ${source})
     target_include_directories(${target} ${scope} ${tree})
