@@ -2,6 +2,8 @@
 # The whole test command. Installs what it needs (Debian packages, only those missing), checks
 # the layout of the sources, then builds and tests with the presets of CMakePresets.json:
 #   release     every library and program, every suite, the benchmarks built;
+#   debug       every suite again, unoptimised (-O0), the debug host's captures required to be
+#               byte for byte the release build's host's;
 #   asan-ubsan  every suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan        the threaded suites under ThreadSanitizer;
 #   fuzz        the libFuzzer targets of tests/fuzz, built with clang, each for a bounded time;
@@ -79,6 +81,10 @@ preset_run() {
 }
 
 preset_run release
+
+# The bits must not depend on the optimisation: every suite once more without it, the release
+# build's host the reference of the debug host's captures (tests/e2e/same_streams_test.cc).
+QUILLFEN_REFERENCE_HOST="$PWD/build-release/bin/quillfen-capture" preset_run debug
 preset_run asan-ubsan
 # The threaded suites, the stress test under several seeds among them, on two processors
 # whatever the machine: a race shows where threads must take turns, as on a small machine,
@@ -105,4 +111,5 @@ step "installer: its whole cycle in win64 and win32 prefixes (tests/windows/run-
 tests/windows/run-installer-tests.sh build-windows64 build-release
 
 echo
-echo "All tests passed: release, asan-ubsan, tsan and the fuzz targets; both Windows builds and the installer are complete."
+echo "All tests passed: release, debug, asan-ubsan, tsan and the fuzz targets; both Windows builds" \
+     "and the installer are complete."

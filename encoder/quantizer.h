@@ -46,8 +46,8 @@ enum class QuantizeStatus { kScaled, kNotScaled };
 // %d %d %d %d\n" (channel, part, sample, subband) on standard output, is still quantized, and
 // makes the result kNotScaled. Codes of entries with allocation 0 are left as they are; every
 // code from the subband limit up is set to 0. Requires a loaded allocation table. The codes are
-// made by the fastest build of the code loop this processor has (quantizer_kernels.h), each
-// with the codes of QuantizeSample.
+// made by the build of the code loop of the process's kernel level (common/kernel_level.h; the
+// builds are internal to encoder/), each with the codes of QuantizeSample.
 [[nodiscard]] QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex,
                                               const SubbandSamples& sbSample,
                                               const AllocationArray& allocation,

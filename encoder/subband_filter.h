@@ -8,8 +8,8 @@
 // blocks overlap by 480 samples. The window and the matrix are constants of the process.
 //
 // Every value is computed in IEEE double in the order written here; the output does not
-// depend on the machine. The inner loops run in the fastest build this processor has
-// (subband_filter_kernels.h: portable, SSE2, AVX, AVX-512), every one of them with these bits.
+// depend on the machine. The inner loops run in the build of the process's kernel level
+// (common/kernel_level.h; the builds are internal to encoder/), every one with these bits.
 #ifndef QUILLFEN_ENCODER_SUBBAND_FILTER_H_
 #define QUILLFEN_ENCODER_SUBBAND_FILTER_H_
 

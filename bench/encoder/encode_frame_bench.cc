@@ -12,11 +12,11 @@
 #include "bench/encoder/music_signal.h"
 #include "encoder/bit_allocation.h"
 #include "encoder/frame_header.h"
+#include "encoder/internal/subband_filter_kernels.h"
 #include "encoder/mpa_encoder.h"
 #include "encoder/quantizer.h"
 #include "encoder/scale_factors.h"
 #include "encoder/subband_filter.h"
-#include "encoder/subband_filter_kernels.h"
 #include "psycho/psycho_analysis.h"
 
 namespace quillfen {
@@ -243,11 +243,18 @@ void BM_StageCoding(benchmark::State& state) {
 }
 BENCHMARK(BM_StageCoding);
 
-// One frame's filterbank (72 blocks) with each build of the inner loops this processor runs,
-// the one the encoder picks last.
+// The builds of the filterbank's inner loops that run at this process's kernel level, the one
+// the encoder picks last.
+std::int64_t RunnableFilterBuilds() {
+  std::int64_t count = 0;
+  for (const FilterKernels& build : FilterKernelBuilds())
+    count += build.level <= ActiveKernelLevel();
+  return count;
+}
+
+// One frame's filterbank (72 blocks) with each build of the inner loops that runs here.
 void BM_FilterKernels(benchmark::State& state) {
-  const FilterKernelList list = AvailableFilterKernels();
-  const FilterKernels& kernels = list.builds[state.range(0)];
+  const FilterKernels& kernels = FilterKernelBuilds()[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(kernels.name);
   const auto& m = AnalysisFilterMatrix();
   double byColumn[kFilterColumns][kSubbands];
@@ -273,7 +280,7 @@ void BM_FilterKernels(benchmark::State& state) {
 }
 // Second argument 1: the window and the product in one (the encoder's path).
 BENCHMARK(BM_FilterKernels)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, AvailableFilterKernels().count - 1, 1), {0, 1}});
+    ->ArgsProduct({benchmark::CreateDenseRange(0, RunnableFilterBuilds() - 1, 1), {0, 1}});
 
 }  // namespace
 

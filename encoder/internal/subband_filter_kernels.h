@@ -1,17 +1,19 @@
 // The inner loops of the analysis filterbank, in every build this library carries: a portable
-// one, an SSE2 one where the compiler targets SSE2 (both x86 builds, and the 32-bit Windows
-// module's only vector path), and, on 64-bit x86 hosts, AVX and AVX-512 ones chosen at run
-// time where the processor has them.
+// one, an SSE2 one where the compiler targets SSE2 (both x86 builds, and the Windows modules'
+// only vector path), and, where the build has QUILLFEN_VECTOR_KERNELS, AVX and AVX-512 ones.
+// The filterbank runs the build of the process's kernel level (common/kernel_level.h).
 //
 // Each build works on independent lanes (window taps, folded columns, subbands) and keeps
 // every sum in its written order, so all of them compute the same bits: no fused
 // multiply-add (the build sets -ffp-contract=off and the intrinsics used multiply and add
 // separately), no reordering of any sum.
-#ifndef QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_
-#define QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_KERNELS_H_
+#define QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_KERNELS_H_
 
 #include <cstdint>
+#include <span>
 
+#include "common/kernel_level.h"
 #include "encoder/subband_filter.h"
 
 namespace quillfen {
@@ -34,23 +36,23 @@ using WindowProductKernelFn = void (*)(const double* x, std::int32_t offset, con
 
 struct FilterKernels {
   const char* name;
+  KernelLevel level;  // the lowest level that runs it
   ShiftInKernelFn shiftIn;
   WindowKernelFn window;
   ProductKernelFn product;
   WindowProductKernelFn windowProduct;
 };
 
-// The builds that this processor runs, the portable one first and the one the filterbank uses
-// last. Never empty; the array lives for the process.
-struct FilterKernelList {
-  const FilterKernels* builds;
-  int count;
-};
-FilterKernelList AvailableFilterKernels();
+// Every build this library carries, in ascending level, the portable one first (a build below
+// another of the same level is there to be tested against). The array lives for the process.
+std::span<const FilterKernels> FilterKernelBuilds();
 
-// The AVX and AVX-512 builds (subband_filter_avx.cc, subband_filter_avx512.cc, compiled with
-// those instruction sets): present when QUILLFEN_AVX_KERNELS is defined; call them only where
-// the processor and the system support the instruction set.
+// The build the filterbank runs in this process: PickKernelBuild of FilterKernelBuilds() at
+// ActiveKernelLevel(), chosen on the first call.
+const FilterKernels& ChosenFilterKernels();
+
+// The AVX and AVX-512 builds (subband_filter_avx.cc, subband_filter_avx512.cc, compiled for
+// those levels): present with QUILLFEN_VECTOR_KERNELS; call them only at or above their level.
 void WindowKernelAvx(const double* x, std::int32_t offset, const double* window, double* z);
 void ProductKernelAvx(const double* z, const double (*byColumn)[kSubbands], double* s);
 void ShiftInKernelAvx512(const std::int16_t* in, double* block);
@@ -61,4 +63,4 @@ void WindowProductKernelAvx512(const double* x, std::int32_t offset, const doubl
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_SUBBAND_FILTER_KERNELS_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_KERNELS_H_

@@ -2,8 +2,8 @@
 // doubles, unpredictability_avx512.cc on eights where the processor has AVX-512. Every lane
 // does the plain IEEE operations of one line, in the written order (see Unpredictability in
 // analysis_stages.h), so every width gives the same bits. Internal to psycho/.
-#ifndef QUILLFEN_PSYCHO_UNPREDICTABILITY_LANES_H_
-#define QUILLFEN_PSYCHO_UNPREDICTABILITY_LANES_H_
+#ifndef QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_LANES_H_
+#define QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_LANES_H_
 
 #include <cmath>
 #include <cstring>
@@ -99,4 +99,4 @@ inline void UnpredictabilityLanes(PsychoWorkspace& w, const PredictionSlots& h) 
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_PSYCHO_UNPREDICTABILITY_LANES_H_
+#endif  // QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_LANES_H_

@@ -1,4 +1,4 @@
-// The analysis' last two transform stages for lines 0 to 511, built with -mavx512f (see
+// The analysis' last two transform stages for lines 0 to 511, built for AVX-512 (see
 // psycho/CMakeLists.txt): eight groups of four points per instruction, each lane doing the
 // operations of one group in the order of the scalar loop (fft.cc), so the same bits (the build
 // contracts no multiply and add into one).
@@ -9,7 +9,7 @@
 #include <immintrin.h>
 
 #include "psycho/fft.h"
-#include "psycho/fft_double_stage.h"
+#include "psycho/internal/fft_double_stage.h"
 
 // The unmasked forms of this compiler's 512-bit shuffles pass an undefined placeholder vector as
 // the masked-off source, which -Wuninitialized reports once they are inlined; no lane of it is

@@ -1,9 +1,9 @@
-// The filterbank's inner loops built with -mavx (see encoder/CMakeLists.txt): four doubles per
+// The filterbank's inner loops built for AVX (see encoder/CMakeLists.txt): four doubles per
 // instruction, the same operations in the same order as the baseline loops, so the same bits
 // (AVX has no fused multiply-add; every product is rounded, then added).
 #include <immintrin.h>
 
-#include "encoder/subband_filter_kernels.h"
+#include "encoder/internal/subband_filter_kernels.h"
 
 namespace quillfen {
 

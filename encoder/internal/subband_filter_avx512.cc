@@ -1,9 +1,9 @@
-// The filterbank's inner loops built with -mavx512f (see encoder/CMakeLists.txt): eight
+// The filterbank's inner loops built for AVX-512 (see encoder/CMakeLists.txt): eight
 // doubles per instruction, the same operations in the same order as the portable loops, so
 // the same bits (every product is rounded, then added: the build does not contract them).
 #include <immintrin.h>
 
-#include "encoder/subband_filter_kernels.h"
+#include "encoder/internal/subband_filter_kernels.h"
 
 namespace quillfen {
 

@@ -1,10 +1,10 @@
-// The transform's fused double stage built with -mavx512f (see psycho/CMakeLists.txt): eight
+// The transform's fused double stage built for AVX-512 (see psycho/CMakeLists.txt): eight
 // lanes per instruction, the operations and order of the baseline pairs, so the same bits (the
 // build contracts no multiply and add into one). For stage pairs whose quarter span is a
 // multiple of 8, and for span 16 with two groups side by side.
 #include <immintrin.h>
 
-#include "psycho/fft_double_stage.h"
+#include "psycho/internal/fft_double_stage.h"
 
 namespace quillfen {
 

@@ -1,4 +1,4 @@
-#include "encoder/subband_filter_kernels.h"
+#include "encoder/internal/subband_filter_kernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -96,40 +96,30 @@ void WindowThenProduct(const double* x, std::int32_t offset, const double* windo
   Product(z, byColumn, s);
 }
 
-struct Registry {
-  FilterKernels builds[4];
-  int count = 0;
-  void Add(const char* name, ShiftInKernelFn shiftIn, WindowKernelFn window,
-           ProductKernelFn product, WindowProductKernelFn windowProduct) {
-    builds[count++] = {name, shiftIn, window, product, windowProduct};
-  }
-};
-
-Registry MakeRegistry() {
-  Registry r;
-  r.Add("portable", ShiftInKernelPortable, WindowKernelPortable, ProductKernelPortable,
-        WindowThenProduct<WindowKernelPortable, ProductKernelPortable>);
+// A build whose lanes use SSE2 is listed only where the compiler targets it; AVX and AVX-512
+// only where the library carries them.
+constexpr FilterKernels kBuilds[] = {
+    {"portable", KernelLevel::kSse2, ShiftInKernelPortable, WindowKernelPortable,
+     ProductKernelPortable, WindowThenProduct<WindowKernelPortable, ProductKernelPortable>},
 #if defined(__SSE2__)
-  r.Add("sse2", ShiftInKernelPortable, WindowKernelSse2, ProductKernelSse2,
-        WindowThenProduct<WindowKernelSse2, ProductKernelSse2>);
+    {"sse2", KernelLevel::kSse2, ShiftInKernelPortable, WindowKernelSse2, ProductKernelSse2,
+     WindowThenProduct<WindowKernelSse2, ProductKernelSse2>},
 #endif
-#if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx"))
-    r.Add("avx", ShiftInKernelPortable, WindowKernelAvx, ProductKernelAvx,
-          WindowThenProduct<WindowKernelAvx, ProductKernelAvx>);
-  if (__builtin_cpu_supports("avx512f")) {
-    r.Add("avx512", ShiftInKernelAvx512, WindowKernelAvx512, ProductKernelAvx512,
-          WindowProductKernelAvx512);
-  }
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx", KernelLevel::kAvx, ShiftInKernelPortable, WindowKernelAvx, ProductKernelAvx,
+     WindowThenProduct<WindowKernelAvx, ProductKernelAvx>},
+    {"avx512", KernelLevel::kAvx512, ShiftInKernelAvx512, WindowKernelAvx512, ProductKernelAvx512,
+     WindowProductKernelAvx512},
 #endif
-  return r;
-}
+};
 
 }  // namespace
 
-FilterKernelList AvailableFilterKernels() {
-  static const Registry registry = MakeRegistry();
-  return {registry.builds, registry.count};
+std::span<const FilterKernels> FilterKernelBuilds() { return kBuilds; }
+
+const FilterKernels& ChosenFilterKernels() {
+  static const FilterKernels& chosen = PickKernelBuild(FilterKernelBuilds(), ActiveKernelLevel());
+  return chosen;
 }
 
 }  // namespace quillfen

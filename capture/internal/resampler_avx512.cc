@@ -1,4 +1,4 @@
-// The converter's bulk loop built with -mavx512f (see capture/CMakeLists.txt): eight output
+// The converter's bulk loop built for AVX-512 (see capture/CMakeLists.txt): eight output
 // instants at once. Instant n after one at position p and phase f lies at total T = f + n step
 // (in units of 2^-30 pairs past pair p - 1), i.e. (T - 1) >> 30 pairs on with the phase
 // T - that x 2^30: the result of n steps of the scalar loop, each of which leaves the phase in
@@ -6,8 +6,8 @@
 // which are adjacent: one 64-bit gather brings both.
 #include <immintrin.h>
 
+#include "capture/internal/resampler_kernels.h"
 #include "capture/resampler.h"
-#include "capture/resampler_kernels.h"
 
 // The unmasked forms of this compiler's 512-bit intrinsics pass an undefined placeholder vector
 // as the masked-off source, which -W(maybe-)uninitialized reports once they are inlined; no lane of
@@ -34,7 +34,12 @@ void ConvertGroupsAvx512(const std::uint8_t* pairs, std::int32_t& position, std:
     // Earlier pair at position + moves - 1, later pair right after it.
     const __m256i index =
         _mm512_cvtepi64_epi32(_mm512_add_epi64(_mm512_set1_epi64(position - 1), moves));
+// Unoptimised, this compiler's gather intrinsic is a macro that passes its all-ones mask through
+// a char, which -Wsign-conversion reports at the call.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsign-conversion"
     const __m512i both = _mm512_i32gather_epi64(index, pairs, 4);
+#pragma GCC diagnostic pop
     // Lanes: bits 0-15 earlier left, 16-31 earlier right, 32-47 later left, 48-63 later right.
     const __m512i earlierLeft = _mm512_srai_epi64(_mm512_slli_epi64(both, 48), 48);
     const __m512i earlierRight = _mm512_srai_epi64(_mm512_slli_epi64(both, 32), 48);

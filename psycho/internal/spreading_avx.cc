@@ -1,7 +1,7 @@
-// The spreading sums built with -mavx (see psycho/CMakeLists.txt): a group's four rows in one
+// The spreading sums built for AVX (see psycho/CMakeLists.txt): a group's four rows in one
 // vector, the operations and order of the baseline pairs, so the same bits (AVX has no fused
 // multiply-add; every product is rounded, then added).
-#include "psycho/spreading_lanes.h"
+#include "psycho/internal/spreading_lanes.h"
 
 namespace quillfen {
 

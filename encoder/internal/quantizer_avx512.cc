@@ -1,10 +1,10 @@
-// The quantizer's code loop built with -mavx512f -mavx512vl (see encoder/CMakeLists.txt):
+// The quantizer's code loop built for AVX-512 (see encoder/CMakeLists.txt):
 // eight subbands of one sample row at a time, each lane computing what Quantizer::Code in
 // quantizer.cc computes for its subband, step for step: the same quotient (an IEEE division),
 // the same products and sums (each rounded, none fused), the same truncation and clipping.
 #include <immintrin.h>
 
-#include "encoder/quantizer_kernels.h"
+#include "encoder/internal/quantizer_kernels.h"
 
 namespace quillfen {
 

@@ -1,10 +1,10 @@
-// The prediction's per-line loop built with -mavx512f (see psycho/CMakeLists.txt): eight lines
+// The prediction's per-line loop built for AVX-512 (see psycho/CMakeLists.txt): eight lines
 // per instruction, the operations and order of the baseline pairs, so the same bits (the build
 // contracts no multiply and add into one).
 #include <immintrin.h>
 
-#include "psycho/unpredictability_kernels.h"
-#include "psycho/unpredictability_lanes.h"
+#include "psycho/internal/unpredictability_kernels.h"
+#include "psycho/internal/unpredictability_lanes.h"
 
 namespace quillfen {
 

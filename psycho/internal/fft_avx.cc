@@ -1,7 +1,7 @@
-// The transform's fused double stage built with -mavx (see psycho/CMakeLists.txt): four lanes
+// The transform's fused double stage built for AVX (see psycho/CMakeLists.txt): four lanes
 // per instruction, the operations and order of the baseline pairs, so the same bits (AVX has
 // no fused multiply-add; every product is rounded, then added).
-#include "psycho/fft_double_stage.h"
+#include "psycho/internal/fft_double_stage.h"
 
 namespace quillfen {
 
