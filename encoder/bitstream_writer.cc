@@ -1,4 +1,4 @@
-#include "encoder/bitstream_writer.h"
+#include "encoder/internal/bitstream_writer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,9 +4,9 @@
 #include <new>
 
 #include "encoder/bitrate_tables.h"
-#include "encoder/frame_header.h"
-#include "encoder/frame_slots.h"
-#include "encoder/mpa_encoder_state.h"
+#include "encoder/internal/frame_header.h"
+#include "encoder/internal/frame_slots.h"
+#include "encoder/internal/mpa_encoder_state.h"
 
 namespace quillfen {
 

@@ -14,7 +14,8 @@
 // psychoacoustic model's history included, so each stream is what a new encoder writes for the
 // same frames: no audio of an earlier stream reaches a later one. Within a stream the
 // histories carry from frame to frame; a second encoder in the same process has its own. The
-// state is the encoder's own (encoder/mpa_encoder_state.h, for the encoder and its tests).
+// state, and the stages it holds the arrays of, are the encoder's own: behind the folder's
+// internal boundary (encoder/internal/mpa_encoder_state.h), which no layer above can include.
 // The encoder takes no lock: OpenEncoder and CloseEncoder run while no frame is being encoded
 // (the capture control guarantees it).
 #ifndef QUILLFEN_ENCODER_MPA_ENCODER_H_
@@ -44,7 +45,7 @@ class MpaFrameOutput {
   ~MpaFrameOutput() = default;
 };
 
-struct MpaEncoderState;  // encoder/mpa_encoder_state.h
+struct MpaEncoderState;  // encoder/internal/mpa_encoder_state.h
 
 class MpaEncoder {
  public:

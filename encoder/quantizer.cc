@@ -1,4 +1,4 @@
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
 #include "encoder/internal/subband_filter_kernels.h"
 

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bench/encoder/music_signal.h"
-#include "encoder/bit_allocation.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/frame_header.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
+#include "encoder/internal/subband_filter.h"
 #include "encoder/internal/subband_filter_kernels.h"
 #include "encoder/mpa_encoder.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
-#include "encoder/subband_filter.h"
 #include "psycho/psycho_analysis.h"
 
 namespace quillfen {

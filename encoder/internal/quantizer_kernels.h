@@ -8,7 +8,7 @@
 #include <span>
 
 #include "common/kernel_level.h"
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 namespace quillfen {
 

@@ -14,7 +14,7 @@
 #include <span>
 
 #include "common/kernel_level.h"
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
 namespace quillfen {
 

@@ -1,6 +1,6 @@
 // The bit buffer: bit order, the descending-index buffer, its flush with the 4-byte carry,
 // the end of a frame, the bit count and the end of the stream.
-#include "encoder/bitstream_writer.h"
+#include "encoder/internal/bitstream_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "common/diagnostic_log.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
 #include "encoder/mpa_encoder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"

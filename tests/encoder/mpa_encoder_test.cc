@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder/mpa_encoder_state.h"
+#include "encoder/internal/mpa_encoder_state.h"
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/encoder/frame_payload.h"
 #include "tests/support/mpa_stream.h"

@@ -1,5 +1,5 @@
 // Quantization of subband samples and the coding of the sample section.
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "encoder/bitrate_tables.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/frame_header.h"
 
 namespace quillfen {
 

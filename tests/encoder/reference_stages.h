@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "encoder/bit_allocation.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
-#include "encoder/subband_filter.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
+#include "encoder/internal/subband_filter.h"
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 

@@ -1,5 +1,5 @@
 // The analysis filterbank: its tables, its history, and the fast routine against a direct one.
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
 #include <gtest/gtest.h>
 

@@ -9,14 +9,14 @@
 // and MNR = SNR of the new quantizer - maskRatio; otherwise the entry is closed. An entry is
 // also closed at the top index of its allocation field. The loop ends when every entry is
 // closed, so the bits are spent as far as any step fits, whatever the MNRs.
-#ifndef QUILLFEN_ENCODER_BIT_ALLOCATION_H_
-#define QUILLFEN_ENCODER_BIT_ALLOCATION_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_BIT_ALLOCATION_H_
+#define QUILLFEN_ENCODER_INTERNAL_BIT_ALLOCATION_H_
 
 #include <cstdint>
 
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
-#include "encoder/scale_factors.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/internal/scale_factors.h"
 
 namespace quillfen {
 
@@ -42,4 +42,4 @@ void WriteAllocation(const AllocationArray& allocation, const FrameConfig& confi
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_BIT_ALLOCATION_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_BIT_ALLOCATION_H_

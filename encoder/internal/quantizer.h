@@ -6,14 +6,14 @@
 // the code is the top bit over floor(y x 2^(n-1)), n being the bit count of the step number.
 // This is the two's-complement code of the standard with its most significant bit inverted,
 // so x from -1 to just below +1 gives codes 0 to steps - 1.
-#ifndef QUILLFEN_ENCODER_QUANTIZER_H_
-#define QUILLFEN_ENCODER_QUANTIZER_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_QUANTIZER_H_
+#define QUILLFEN_ENCODER_INTERNAL_QUANTIZER_H_
 
 #include <cstdint>
 
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
-#include "encoder/scale_factors.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/internal/scale_factors.h"
 
 namespace quillfen {
 
@@ -62,4 +62,4 @@ void WriteSamples(const SampleCodeArray& subband, const AllocationArray& allocat
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_QUANTIZER_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_QUANTIZER_H_

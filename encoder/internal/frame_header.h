@@ -5,12 +5,12 @@
 // sampling_frequency 2, padding_bit 1, private_bit 1, mode 2, mode_extension 2, copyright 1,
 // original/copy 1, emphasis 2. For this encoder's streams the bytes are 0xFF, 0xFD,
 // bitrateIndex x 16 + padding x 2, 0x04. No CRC word follows.
-#ifndef QUILLFEN_ENCODER_FRAME_HEADER_H_
-#define QUILLFEN_ENCODER_FRAME_HEADER_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_FRAME_HEADER_H_
+#define QUILLFEN_ENCODER_INTERNAL_FRAME_HEADER_H_
 
 #include <cstdint>
 
-#include "encoder/bitstream_writer.h"
+#include "encoder/internal/bitstream_writer.h"
 
 namespace quillfen {
 
@@ -41,4 +41,4 @@ void WriteFrameHeader(const FrameConfig& config, BitstreamWriter& writer);
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_FRAME_HEADER_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_FRAME_HEADER_H_

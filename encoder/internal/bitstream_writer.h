@@ -14,8 +14,8 @@
 // Invariants between writes: 1 <= bitIndex <= 8 and 0 <= byteIndex < bufferSize; the bytes
 // above byteIndex are complete; the byte at byteIndex holds the bits written into it so far
 // and zeros below them.
-#ifndef QUILLFEN_ENCODER_BITSTREAM_WRITER_H_
-#define QUILLFEN_ENCODER_BITSTREAM_WRITER_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_BITSTREAM_WRITER_H_
+#define QUILLFEN_ENCODER_INTERNAL_BITSTREAM_WRITER_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -86,4 +86,4 @@ void ReleaseBitBuffer(BitstreamWriter& writer);
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_BITSTREAM_WRITER_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_BITSTREAM_WRITER_H_

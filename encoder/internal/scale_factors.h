@@ -4,13 +4,13 @@
 //
 // Array layout, channel first: sbSample [channel][part 0..2][sample 0..11][subband 0..31],
 // scaleIndex [channel][part][subband], scaleSelect [channel][subband].
-#ifndef QUILLFEN_ENCODER_SCALE_FACTORS_H_
-#define QUILLFEN_ENCODER_SCALE_FACTORS_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_SCALE_FACTORS_H_
+#define QUILLFEN_ENCODER_INTERNAL_SCALE_FACTORS_H_
 
 #include <cstdint>
 
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
 
 namespace quillfen {
 
@@ -60,4 +60,4 @@ void WriteScaleFactors(const AllocationArray& allocation, const ScaleSelectArray
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_SCALE_FACTORS_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_SCALE_FACTORS_H_

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "common/diagnostic_log.h"
-#include "encoder/bit_allocation.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_header.h"
+#include "encoder/internal/mpa_encoder_state.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
 #include "encoder/mpa_encoder.h"
-#include "encoder/mpa_encoder_state.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
 #include "tests/psycho/reference_model.h"
 #include "tests/psycho/test_signals.h"
 

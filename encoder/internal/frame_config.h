@@ -1,14 +1,14 @@
 // The frame configuration of a Layer II stream: what the encoder derives from the header when
 // the stream opens (channels, the loaded allocation table and its subband limit).
-#ifndef QUILLFEN_ENCODER_FRAME_CONFIG_H_
-#define QUILLFEN_ENCODER_FRAME_CONFIG_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_FRAME_CONFIG_H_
+#define QUILLFEN_ENCODER_INTERNAL_FRAME_CONFIG_H_
 
 #include <cstdint>
 
 #include "common/frame_geometry.h"
 #include "common/named_buffer.h"
-#include "encoder/allocation_table.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/allocation_table.h"
+#include "encoder/internal/frame_header.h"
 
 namespace quillfen {
 
@@ -36,4 +36,4 @@ std::int32_t ChooseAllocationTable(FrameConfig& config,
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_FRAME_CONFIG_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_FRAME_CONFIG_H_

@@ -10,17 +10,17 @@
 // Every value is computed in IEEE double in the order written here; the output does not
 // depend on the machine. The inner loops run in the build of the process's kernel level
 // (common/kernel_level.h; the builds are internal to encoder/), every one with these bits.
-#ifndef QUILLFEN_ENCODER_SUBBAND_FILTER_H_
-#define QUILLFEN_ENCODER_SUBBAND_FILTER_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_H_
+#define QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_H_
 
 #include <cstdint>
 
 #include "common/frame_geometry.h"
+#include "encoder/filter_matrix.h"
 
 namespace quillfen {
 
 constexpr int kAnalysisWindowLength = 512;
-constexpr int kFilterColumns = 64;  // folded values
 // One block of new samples makes one sample of every subband.
 constexpr int kSamplesPerBlock = kSubbands;
 // A 16-bit sample enters the history times 2^-15, into [-1, 1).
@@ -37,15 +37,7 @@ struct AnalysisFifo {
 // The 512 analysis window coefficients, ISO/IEC 11172-3 Table C.1 (analysis_window_tables.cc).
 const double* AnalysisWindow();
 
-// The cosine matrix to nine decimal places, m[i][k] (i = subband 0 to 31, k = 0 to 63) =
-// cos((2i + 1)(16 - k) x 0.04908738521234047) x 1e9 rounded half away from zero to an integer,
-// times 1e-9 (a zero is +0). kAnalysisFilterMatrix holds it as generated on Linux
-// (filter_matrix_tables.cc); BuildFilterMatrix computes it with the C library's cos(), for the
-// generator and the tests: on glibc the two are equal bit for bit.
-extern const double kAnalysisFilterMatrix[kSubbands][kFilterColumns];
-void BuildFilterMatrix(double m[kSubbands][kFilterColumns]);
-
-// The matrix the filterbank multiplies with: kAnalysisFilterMatrix.
+// The matrix the filterbank multiplies with: kAnalysisFilterMatrix (encoder/filter_matrix.h).
 const double (&AnalysisFilterMatrix())[kSubbands][kFilterColumns];
 
 // Takes the 32 samples at `position` (advanced by 32), scales each by 2^-15 into the history
@@ -67,4 +59,4 @@ void WindowAndFilterSubband(AnalysisFifo& fifo, const std::int16_t*& position, d
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_SUBBAND_FILTER_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_SUBBAND_FILTER_H_

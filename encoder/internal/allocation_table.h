@@ -4,8 +4,8 @@
 // Three tables are built in (allocation_tables.cc): ISO/IEC 11172-3 Tables B.2a, B.2b and
 // B.2c, numbered 0, 1 and 2. A stream loads one of them into an "alloc" buffer when it opens
 // (ChooseAllocationTable, frame_config.h).
-#ifndef QUILLFEN_ENCODER_ALLOCATION_TABLE_H_
-#define QUILLFEN_ENCODER_ALLOCATION_TABLE_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_ALLOCATION_TABLE_H_
+#define QUILLFEN_ENCODER_INTERNAL_ALLOCATION_TABLE_H_
 
 #include <cstdint>
 
@@ -56,4 +56,4 @@ std::int32_t LoadAllocationTable(std::int32_t number, AllocationTable& table);
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_ALLOCATION_TABLE_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_ALLOCATION_TABLE_H_

@@ -2,23 +2,24 @@
 // bit buffer, the named working buffers, the per-frame arrays of the stages, the frame
 // geometry and the histories of the filterbank and the model.
 //
-// The encoder's own: its code and its tests include this header; the layers above reach the
-// encoder through encoder/mpa_encoder.h only.
-#ifndef QUILLFEN_ENCODER_MPA_ENCODER_STATE_H_
-#define QUILLFEN_ENCODER_MPA_ENCODER_STATE_H_
+// The encoder's own, behind the folder's internal boundary: its code, its tests and its
+// benchmarks include this header; the layers above reach the encoder through
+// encoder/mpa_encoder.h only.
+#ifndef QUILLFEN_ENCODER_INTERNAL_MPA_ENCODER_STATE_H_
+#define QUILLFEN_ENCODER_INTERNAL_MPA_ENCODER_STATE_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "common/named_buffer.h"
-#include "encoder/bit_allocation.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
+#include "encoder/internal/subband_filter.h"
 #include "encoder/mpa_encoder.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
-#include "encoder/subband_filter.h"
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 
@@ -81,4 +82,4 @@ struct MpaEncoderState {
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_MPA_ENCODER_STATE_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_MPA_ENCODER_STATE_H_

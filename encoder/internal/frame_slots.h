@@ -1,7 +1,7 @@
 // The slot account of a Layer II stream: how many bytes (slots) a frame takes on average at a
 // bit rate, split into whole slots and the fraction that the padding slots make up.
-#ifndef QUILLFEN_ENCODER_FRAME_SLOTS_H_
-#define QUILLFEN_ENCODER_FRAME_SLOTS_H_
+#ifndef QUILLFEN_ENCODER_INTERNAL_FRAME_SLOTS_H_
+#define QUILLFEN_ENCODER_INTERNAL_FRAME_SLOTS_H_
 
 #include <cstdint>
 
@@ -21,4 +21,4 @@ FrameGeometry ComputeFrameGeometry(std::int32_t bitrateIndex, std::int32_t sampl
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_ENCODER_FRAME_SLOTS_H_
+#endif  // QUILLFEN_ENCODER_INTERNAL_FRAME_SLOTS_H_
