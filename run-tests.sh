@@ -2,10 +2,14 @@
 # The whole test command. Installs what it needs (Debian packages, only those missing), checks
 # the layout of the sources, then builds and tests with the presets of CMakePresets.json:
 #   release     every library and program, every suite, the benchmarks built;
+#   debug       every suite again, unoptimised (-O0), the debug host's captures required to be
+#               byte for byte the release build's host's;
 #   asan-ubsan  every suite under AddressSanitizer and UndefinedBehaviorSanitizer;
 #   tsan        the threaded suites under ThreadSanitizer;
 #   fuzz        the libFuzzer targets of tests/fuzz, built with clang, each for a bounded time;
-#   windows     the cross build for 32-bit Windows, run under Wine (tests/windows).
+#   windows     the cross build for 32-bit Windows;
+#   windows64   the cross build for 64-bit Windows and the installer of both; both modules
+#               and hosts run under Wine, and the installer's whole cycle too (tests/windows).
 # Any failure, any sanitizer report, ends the command with a non-zero status.
 # QUILLFEN_JOBS sets the parallel build jobs (default: the processors, at most 8).
 set -euo pipefail
@@ -17,8 +21,10 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Wine runs the Windows build; its 32-bit half needs the i386 architecture before the update.
-for p in wine wine32:i386; do
+# The 64-bit Windows build and the installer (mingw-w64 for x86-64, nsis); Wine runs both
+# Windows builds in a win64 prefix (wine64 beside wine32, whose i386 architecture must be there
+# before the update).
+for p in g++-mingw-w64-x86-64 nsis wine wine64 wine32:i386; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
@@ -75,6 +81,10 @@ preset_run() {
 }
 
 preset_run release
+
+# The bits must not depend on the optimisation: every suite once more without it, the release
+# build's host the reference of the debug host's captures (tests/e2e/same_streams_test.cc).
+QUILLFEN_REFERENCE_HOST="$PWD/build-release/bin/quillfen-capture" preset_run debug
 preset_run asan-ubsan
 # The threaded suites, the stress test under several seeds among them, on two processors
 # whatever the machine: a race shows where threads must take turns, as on a small machine,
@@ -87,8 +97,19 @@ tests/fuzz/run-fuzz.sh 15
 step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
-tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax
-tests/windows/run-wine-tests.sh build-windows build-release
+tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax 32
+
+step "windows64: configure, build (the 64-bit module and host, and the installer of both)"
+cmake --preset windows64
+cmake --build --preset windows64 -j "$jobs"
+tests/module/check_windows_module.sh build-windows64/bin/QUILLFEN.ax 64
+
+step "wine: both modules in one win64 prefix (tests/windows/run-wine-tests.sh)"
+tests/windows/run-wine-tests.sh build-windows build-release build-windows64
+
+step "installer: its whole cycle in win64 and win32 prefixes (tests/windows/run-installer-tests.sh)"
+tests/windows/run-installer-tests.sh build-windows64 build-release
 
 echo
-echo "All tests passed: release, asan-ubsan, tsan and the fuzz targets; the Windows build is complete."
+echo "All tests passed: release, debug, asan-ubsan, tsan and the fuzz targets; both Windows builds" \
+     "and the installer are complete."

@@ -16,9 +16,9 @@
 #   2. makes a fresh private Wine prefix (win64 when the 64-bit build is measured, so that both
 #      Windows hosts run in it, else win32), with its own wineserver kept running for the whole
 #      measurement (-p) so that no run pays for the server's start, and ends that server only;
-#   3. writes one S s (300 by default) music-like 48 kHz stereo WAV with the generator of
-#      bench/encoder/music_wav_main.cc, compiled here so that no Google Benchmark is needed, and
-#      its first R s (20 by default) for the yardstick;
+#   3. writes one S s (300 by default) music-like 48 kHz stereo WAV with the release build's
+#      generator (bench/encoder/music_wav_main.cc, as bench/vs_ffmpeg.sh does), and one of R s
+#      (20 by default) for the yardstick;
 #   4. after one warm-up run of each, N rounds (5 by default): in each round every host at
 #      1000 ms, then every host at 20 ms, one after the other, so that each Windows run has a
 #      native run beside it in time (the machine's load drifts; a pair sees the same load); then
@@ -51,10 +51,11 @@
 # cost, and the compute at 1000 ms is close to what Windows would cost (a few hundred system
 # calls per run).
 #
-# Needs: cmake and ninja (the presets), g++ and the mingw-w64 cross compilers of the presets
-# measured (Debian g++-mingw-w64-i686, g++-mingw-w64-x86-64 for windows64), wine (and wine64
-# for windows64), awk, cmp. The cpu time is taken by bench/cpu_of_main.cc, compiled here.
-# QUILLFEN_JOBS caps the build's parallel jobs (default: the processors, at most 8).
+# Needs: cmake and ninja (the presets), Google Benchmark for the release preset's bench/ (Debian
+# libbenchmark-dev, which the test command installs), g++ and the mingw-w64 cross compilers of
+# the presets measured (Debian g++-mingw-w64-i686, g++-mingw-w64-x86-64 for windows64), wine
+# (and wine64 for windows64), awk, cmp. The cpu time is taken by bench/cpu_of_main.cc, compiled
+# here. QUILLFEN_JOBS caps the build's parallel jobs (default: the processors, at most 8).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -107,7 +108,11 @@ need timeout coreutils
 need i686-w64-mingw32-g++-posix g++-mingw-w64-i686-posix
 if [ "$with64" = yes ]; then
   need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
-  need wine64 wine64
+  # Debian's wine command is the 32-bit loader, which hands a 64-bit program to a process of
+  # the 64-bit loader that it does not wait for as a child: that process's cpu would not be
+  # counted. 64-bit programs are started with the 64-bit loader itself (not on the PATH).
+  wine64=$(command -v wine64 || echo /usr/lib/wine/wine64)
+  [ -x "$wine64" ] || { echo "missing: wine64 (Debian package wine64)" >&2; exit 2; }
 fi
 
 # --- 1. The builds ----------------------------------------------------------------------------
@@ -116,12 +121,17 @@ jobs=${QUILLFEN_JOBS:-$(nproc 2>/dev/null || echo 2)}
 builds=(native win32)
 [ "$with64" = yes ] && builds+=(win64)
 declare -A preset=([native]=release [win32]=windows [win64]=windows64)
+declare -A loader=([win32]=wine [win64]=${wine64:-})
 declare -A exe bench
+generator=""
 for b in "${builds[@]}"; do
   dir=$root/build-${preset[$b]}
   targets=(quillfen-capture quillfen_module)
   if [ "$b" = native ]; then
     exe[$b]=$dir/bin/quillfen-capture
+    # bench/ (and with it the generator) is configured only where Google Benchmark is found.
+    targets+=(music_wav)
+    generator=$dir/bench/encoder/music_wav
   else
     exe[$b]=$dir/bin/quillfen-capture.exe
     bench[$b]=$dir/bin/buffer_path_bench.exe
@@ -129,10 +139,15 @@ for b in "${builds[@]}"; do
   fi
   if [ "$build" = yes ]; then
     [ -f "$dir/CMakeCache.txt" ] || cmake --preset "${preset[$b]}" > /dev/null
+    if [ "$b" = native ] && ! cmake --build "$dir" --target help | grep -q '^music_wav:'; then
+      echo "the release build has no music_wav: bench/ needs Google Benchmark" \
+           "(Debian libbenchmark-dev), then configure again (cmake --preset release)" >&2
+      exit 2
+    fi
     echo "building ${preset[$b]} (${targets[*]}) in ${dir#"$root"/}/"
     cmake --build "$dir" --parallel "$jobs" --target "${targets[@]}" > /dev/null
   fi
-  for file in "${exe[$b]}" ${bench[$b]:+"${bench[$b]}"}; do
+  for file in "${exe[$b]}" ${bench[$b]:+"${bench[$b]}"} ${generator:+"$generator"}; do
     [ -f "$file" ] || { echo "missing $file: build it, or run without --no-build" >&2; exit 2; }
   done
 done
@@ -160,10 +175,9 @@ wineserver -p
 # The first run of a new prefix starts its services; it is not timed.
 wine cmd /c exit > /dev/null 2>&1 < /dev/null || true
 
-c++ -std=c++20 -O2 -o "$work/music_wav" bench/encoder/music_wav_main.cc
 c++ -std=c++20 -O2 -o "$work/cpu_of" bench/cpu_of_main.cc
-"$work/music_wav" "$work/music.wav" "$seconds"
-[ "$reference" -eq 0 ] || "$work/music_wav" "$work/reference.wav" "$reference"
+"$generator" "$work/music.wav" "$seconds"
+[ "$reference" -eq 0 ] || "$generator" "$work/reference.wav" "$reference"
 win_path() { printf 'Z:%s' "${1//\//\\}"; }
 
 # --- 4. The runs -----------------------------------------------------------------------------
@@ -209,7 +223,7 @@ capture() {
     timed "$b-$ms" "$tag" "${exe[$b]}" -q --buffer-ms "$ms" --bitrate "$kbps" -o "$out" \
       "$work/music.wav"
   else
-    timed "$b-$ms" "$tag" wine "${exe[$b]}" -q --buffer-ms "$ms" --bitrate "$kbps" \
+    timed "$b-$ms" "$tag" "${loader[$b]}" "${exe[$b]}" -q --buffer-ms "$ms" --bitrate "$kbps" \
       -o "$(win_path "$out")" "$(win_path "$work/music.wav")"
   fi
   [ -s "$out" ] || { echo "FAILED: $b at $ms ms wrote no file" >&2; cat "$work/run.log" >&2; return 1; }
@@ -223,8 +237,8 @@ capture() {
 # yardstick BUILD MS TAG: the reference graph of that Windows build, paced by Wine's clock.
 yardstick() {
   local b=$1 ms=$2 tag=$3
-  timed "ref-$b-$ms" "$tag" wine "${bench[$b]}" --filter none --clock system --start now \
-    --buffer-ms "$ms" "$(win_path "$work/reference.wav")"
+  timed "ref-$b-$ms" "$tag" "${loader[$b]}" "${bench[$b]}" --filter none --clock system \
+    --start now --buffer-ms "$ms" "$(win_path "$work/reference.wav")"
 }
 
 median() {

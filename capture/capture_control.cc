@@ -37,13 +37,7 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
     // No buffer is in the capture while the flag is down; the lock keeps it so for certain.
     std::lock_guard<std::mutex> file(fileLock_);
     const LONG mode = audioMode();
-    int opened;
-    if (mode == kCaptureMpeg) {
-      opened = OpenMpegStream(path);
-    } else {
-      opened = wav_.OpenWavCapture(path, mode == kCaptureWav48 ? 48000u : 44100u);
-    }
-    if (opened != 0) return;  // the open has logged why; the capture stays Idle
+    if (!OpenCaptureFile(path, mode)) return;  // logged and on the status; the capture stays Idle
     ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;
@@ -62,19 +56,5 @@ void CaptureFrontEnd::StopCapture(BuffersInFlight inFlight) {
   }
   log_.Write("\n## Stop capturing \n\n");
 }
-
-// ---- The MPEG stream ----------------------------------------------------------------------
-
-int CaptureFrontEnd::OpenMpegStream(char* path) {
-  // The encoder refuses an index outside 1 to 14 with a message of its own: such frames would
-  // have no size a decoder could use.
-  return encoder_.OpenEncoder(path, static_cast<std::int32_t>(outputBitrate()));
-}
-
-void CaptureFrontEnd::EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
-  encoder_.EncodeFrame(frame);
-}
-
-void CaptureFrontEnd::CloseMpegStream() { encoder_.CloseEncoder(); }
 
 }  // namespace quillfen

@@ -7,12 +7,13 @@
 namespace quillfen {
 
 CaptureFrontEnd::CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep,
-                                 NamedBufferAllocator allocate)
+                                 NamedBufferAllocator allocate, std::uint32_t wavDataLimit)
     : log_(log),
       clock_(clock),
       shared_(clock.captureState()),
       sleep_(std::move(sleep)),
-      wav_(log),
+      wavDataLimit_(wavDataLimit),
+      file_(log, status_),
       encoder_(log, allocate) {
   std::memcpy(defaultPath_, kDefaultOutputPath, sizeof kDefaultOutputPath);
 }
@@ -28,27 +29,27 @@ CaptureFrontEnd::~CaptureFrontEnd() {
   }
 }
 
-std::uint32_t CaptureFrontEnd::wavDataBytes() const {
-  std::lock_guard<std::mutex> file(fileLock_);
-  return wav_.wavDataBytes();
-}
-
-bool CaptureFrontEnd::lastCaptureWriteFailed() const {
-  std::lock_guard<std::mutex> file(fileLock_);
-  return activeMode_ == kCaptureMpeg ? encoder_.state().writeFailureLogged : wav_.writeFailed();
-}
-
-bool CaptureFrontEnd::lastCaptureHitSizeLimit() const {
-  std::lock_guard<std::mutex> file(fileLock_);
-  return activeMode_ != kCaptureMpeg && wav_.sizeLimitReached();
+bool CaptureFrontEnd::OpenCaptureFile(char* path, LONG mode) {
+  if (mode != kCaptureMpeg) return file_.Open(path, WavCaptureFormat(mode, wavDataLimit_));
+  const CaptureFileFormat format = MpegCaptureFormat();
+  // The encoder first: it refuses an index outside 1 to 14 (such frames would have no size a
+  // decoder could use), or goes without its buffers, before any file is made; it logs which.
+  if (encoder_.OpenEncoder(static_cast<std::int32_t>(outputBitrate()), *this) != 0) {
+    status_.CreateFailed(path, format.mode, 0);
+    return false;
+  }
+  if (!file_.Open(path, format)) {
+    encoder_.CloseEncoder();
+    return false;
+  }
+  return true;
 }
 
 void CaptureFrontEnd::FinishCaptureFile() {
-  if (activeMode_ == kCaptureMpeg) {
-    CloseMpegStream();
-  } else {
-    wav_.FinishWavCapture();
-  }
+  // Every frame the encoder finished is in the file already; the samples of a frame still being
+  // assembled are dropped.
+  if (activeMode_ == kCaptureMpeg) encoder_.CloseEncoder();
+  file_.Finish();
 }
 
 }  // namespace quillfen

@@ -7,7 +7,9 @@
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
-// gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG).
+// gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG),
+// each Layer II frame then appended. Both kinds of file are written by one sink
+// (capture/capture_file.h), which also keeps the capture's status (capture/capture_status.h).
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
 // other; Transform runs on the streaming thread. A start opens the file before the clock raises
@@ -24,12 +26,14 @@
 #include <mutex>
 
 #include "capture/capture_clock.h"
+#include "capture/capture_file.h"
 #include "capture/capture_state.h"
+#include "capture/capture_status.h"
 #include "capture/frame_assembly.h"
 #include "capture/media_buffer_view.h"
 #include "capture/resampler.h"
 #include "capture/stop_wait.h"
-#include "capture/wav_file.h"
+#include "capture/wav_header.h"
 #include "common/diagnostic_log.h"
 #include "common/named_buffer.h"
 #include "encoder/mpa_encoder.h"
@@ -37,12 +41,14 @@
 
 namespace quillfen {
 
-class CaptureFrontEnd : private FrameSink {
+class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
  public:
   // `log` and `clock` must outlive the front end. `sleep` spends a stop's wait; `allocate` is
-  // how the encoder obtains its working buffers (tests pass one that fails).
+  // how the encoder obtains its working buffers, and `wavDataLimit` where a WAV file is full
+  // (tests pass a failing allocator, a lower limit).
   CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep = SleepOnCallingThread,
-                  NamedBufferAllocator allocate = AllocateNamedBuffer);
+                  NamedBufferAllocator allocate = AllocateNamedBuffer,
+                  std::uint32_t wavDataLimit = kWavMaxDataBytes);
   // A capture still running is finished (its file completed and closed), without the wait.
   ~CaptureFrontEnd();
   CaptureFrontEnd(const CaptureFrontEnd&) = delete;
@@ -52,9 +58,10 @@ class CaptureFrontEnd : private FrameSink {
   // path, a writable zero-terminated 8-bit string whose extension the open rewrites in place
   // (common/output_path.h), or nullptr for the default path; `startTimeOut` receives the start
   // time of the capture's first accepted buffer, or is nullptr. When the file cannot be
-  // created the open logs why and the capture stays Idle. While Capturing stops the capture and
-  // finishes its file, after the wait of capture/stop_wait.h unless `inFlight` says that no
-  // buffer can be inside the intake; neither path nor start time is read.
+  // created the open logs why, the status says so and the capture stays Idle. While Capturing
+  // stops the capture and finishes its file, after the wait of capture/stop_wait.h unless
+  // `inFlight` says that no buffer can be inside the intake; neither path nor start time is
+  // read.
   void StartOrStop(char* path, std::int64_t* startTimeOut,
                    BuffersInFlight inFlight = BuffersInFlight::kPossible);
 
@@ -87,29 +94,23 @@ class CaptureFrontEnd : private FrameSink {
   const ResamplerState& resampler() const { return resampler_; }
   const FrameAssembly& frameAssembly() const { return assembly_; }
 
-  // Sample bytes in the WAV file of the running or the last capture. Any thread.
-  std::uint32_t wavDataBytes() const;
-  // After a stop: whether writing the file of the last capture failed somewhere (the file is
-  // incomplete; the log says so once), and, for 48 or 44.1 kHz WAV, whether appending
-  // stopped at the size limit of the format. The filter itself only logs these; a host that
-  // reports to a user asks here. Any thread; during a capture they tell what has happened so
-  // far.
-  bool lastCaptureWriteFailed() const;
-  bool lastCaptureHitSizeLimit() const;
+  // The status of the running or the last capture (capture/capture_status.h): its state, its
+  // file's path, what the file holds, the system's error of a failure. Any thread, any moment.
+  const CaptureStatusBoard& status() const { return status_; }
 
  private:
   void StartCapture(char* path, std::int64_t* startTimeAddress);
   void StopCapture(BuffersInFlight inFlight);
-  // The MPEG stream of a capture in AudioMode 0: opened at the start at the current
-  // OutputBitrate (0 or -1, as OpenWavCapture), one Layer II frame per full frame of the
-  // intake, closed at the stop.
-  int OpenMpegStream(char* path);
-  void EncodeMpegFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]);
-  void CloseMpegStream();
+  // Opens the file of a capture in `mode`, for MPEG the encoder first, at the current
+  // OutputBitrate. False (logged, and on the status) when the capture cannot start. The caller
+  // holds fileLock_.
+  bool OpenCaptureFile(char* path, LONG mode);
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
-  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override;
+  void TakeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]) override;
+  // Called by the encoder for each Layer II frame.
+  void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override;
 
   DiagnosticLog& log_;
   CaptureClock& clock_;
@@ -118,9 +119,9 @@ class CaptureFrontEnd : private FrameSink {
 
   // Serialises the control calls. Taken before fileLock_ when both are held.
   std::mutex controlLock_;
-  // Held by Transform while it writes into the capture, by the start and the stop while they
-  // open or finish the file, and by the readers of what the writes leave.
-  mutable std::mutex fileLock_;
+  // Held by Transform while it writes into the capture, and by the start and the stop while
+  // they open or finish the file. Never by the status's readers: the board has its own lock.
+  std::mutex fileLock_;
 
   // Written under controlLock_; read there and by the accessors on any thread.
   std::atomic<LONG> audioMode_{kCaptureMpeg};
@@ -133,7 +134,9 @@ class CaptureFrontEnd : private FrameSink {
 
   ResamplerState resampler_;
   FrameAssembly assembly_;
-  WavCaptureFile wav_;
+  const std::uint32_t wavDataLimit_;
+  CaptureStatusBoard status_;
+  CaptureFile file_;  // written under fileLock_
   // Lives as long as the front end; each MPEG capture starts it afresh (its histories too).
   MpaEncoder encoder_;
 };

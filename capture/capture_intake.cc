@@ -26,8 +26,11 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
         startTimeTarget_ = nullptr;
       }
       const std::int32_t pairs = buffer.length > 0 ? buffer.length / kInputPairBytes : 0;
-      if (activeMode_ == kCaptureWav48) {
-        wav_.Append(buffer.data, static_cast<std::uint32_t>(pairs) * kInputPairBytes);
+      if (!file_.accepting()) {
+        // Writing has ended (a failed write, the size limit): the rest of the capture is
+        // dropped until its stop.
+      } else if (activeMode_ == kCaptureWav48) {
+        file_.Append(buffer.data, static_cast<std::size_t>(pairs) * kInputPairBytes);
       } else {
         ConvertPairs(resampler_, buffer.data, pairs, assembly_, *this);
       }
@@ -36,12 +39,13 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
   return S_OK;
 }
 
-void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) {
+void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]) {
+  if (!file_.accepting()) return;  // nothing more reaches the file
   if (activeMode_ == kCaptureMpeg) {
-    EncodeMpegFrame(frame);
+    encoder_.EncodeFrame(frame);  // the Layer II frame comes back through TakeFrameBytes
     return;
   }
-  std::uint8_t bytes[kSamplesPerFrame * kInputPairBytes];
+  std::uint8_t bytes[kSamplesPerFrame * kWavPairBytes];
   for (int i = 0; i < kSamplesPerFrame; ++i) {
     const auto left = static_cast<std::uint16_t>(frame[0][i]);
     const auto right = static_cast<std::uint16_t>(frame[1][i]);
@@ -50,7 +54,11 @@ void CaptureFrontEnd::TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]
     bytes[4 * i + 2] = static_cast<std::uint8_t>(right);
     bytes[4 * i + 3] = static_cast<std::uint8_t>(right >> 8);
   }
-  wav_.Append(bytes, sizeof bytes);
+  file_.Append(bytes, sizeof bytes);
+}
+
+void CaptureFrontEnd::TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) {
+  file_.Append(bytes, count);
 }
 
 }  // namespace quillfen

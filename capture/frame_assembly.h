@@ -12,7 +12,7 @@ namespace quillfen {
 // Receives each full frame as it completes: channel 0 left, channel 1 right, in time order.
 class FrameSink {
  public:
-  virtual void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) = 0;
+  virtual void TakeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]) = 0;
 
  protected:
   ~FrameSink() = default;
@@ -20,7 +20,7 @@ class FrameSink {
 
 struct FrameAssembly {
   // The frame being assembled, channel 0 left, channel 1 right, in time order.
-  std::int16_t frameSamples[2][kSamplesPerFrame] = {};
+  std::int16_t frameSamples[kChannels][kSamplesPerFrame] = {};
   std::int32_t frameFill = 0;  // samples already in frameSamples, 0 to kSamplesPerFrame - 1
 };
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "capture/internal/resampler_kernels.h"
 #include "capture/media_buffer_view.h"
-#include "capture/resampler_kernels.h"
 
 namespace quillfen {
 
@@ -34,13 +34,12 @@ inline std::int16_t Interpolate(std::int16_t earlier, std::int16_t later, std::u
   return static_cast<std::int16_t>(earlier + step);
 }
 
-#if defined(QUILLFEN_CAPTURE_AVX512_KERNELS)
-// Whether the bulk loop runs in AVX-512 (the same samples), decided once per process.
-bool UseAvx512() {
-  static const bool use = __builtin_cpu_supports("avx512f");
-  return use;
-}
+constexpr ResamplerKernels kBuilds[] = {
+    {"scalar", KernelLevel::kSse2, nullptr},
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx512", KernelLevel::kAvx512, ConvertGroupsAvx512},
 #endif
+};
 
 }  // namespace
 
@@ -67,9 +66,24 @@ static_assert(std::uint64_t{kPhaseOne} + kResampleStep < (std::uint64_t{1} << 32
 static_assert(kResampleStep > kPhaseOne && kResampleStep < 2 * kPhaseOne,
               "a step moves one or two pairs");
 
+std::span<const ResamplerKernels> ResamplerKernelBuilds() { return kBuilds; }
+
+const ResamplerKernels& ChosenResamplerKernels() {
+  static const ResamplerKernels& chosen =
+      PickKernelBuild(ResamplerKernelBuilds(), ActiveKernelLevel());
+  return chosen;
+}
+
 void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t pairCount,
                   FrameAssembly& frames, FrameSink& sink) {
+  ConvertPairsWith(ChosenResamplerKernels(), state, pairs, pairCount, frames, sink);
+}
+
+void ConvertPairsWith(const ResamplerKernels& kernels, ResamplerState& state,
+                      const std::uint8_t* pairs, std::int32_t pairCount, FrameAssembly& frames,
+                      FrameSink& sink) {
   if (pairCount <= 0) return;
+  const ConvertGroupsFn convertGroups = kernels.groups;
   std::int32_t position = state.resamplePosition;
   std::uint32_t phase = state.resamplePhase;
   // An instant between the previous buffer's last pair and this buffer's first (one at most:
@@ -81,8 +95,7 @@ void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t
     Advance(position, phase);
   }
   while (position < pairCount) {
-#if defined(QUILLFEN_CAPTURE_AVX512_KERNELS)
-    if (UseAvx512()) {
+    if (convertGroups != nullptr) {
       // Whole groups of eight while the frame has room for them and the last instant of each
       // has its later pair inside the buffer: a group moves on 8 or 9 pairs, and its eighth
       // instant lies at most 8 pairs past its first.
@@ -91,8 +104,8 @@ void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t
       const int byFrame = (kSamplesPerFrame - frames.frameFill) / 8;
       const int groups = byBuffer < byFrame ? byBuffer : byFrame;
       if (groups > 0) {
-        ConvertGroupsAvx512(pairs, position, phase, frames.frameSamples[0] + frames.frameFill,
-                            frames.frameSamples[1] + frames.frameFill, groups);
+        convertGroups(pairs, position, phase, frames.frameSamples[0] + frames.frameFill,
+                      frames.frameSamples[1] + frames.frameFill, groups);
         frames.frameFill += 8 * groups;
         if (frames.frameFill == kSamplesPerFrame) {
           sink.TakeFrame(frames.frameSamples);
@@ -101,7 +114,6 @@ void ConvertPairs(ResamplerState& state, const std::uint8_t* pairs, std::int32_t
         continue;
       }
     }
-#endif
     const std::uint8_t* later = pairs + static_cast<std::ptrdiff_t>(position) * kInputPairBytes;
     const std::uint8_t* earlier = later - kInputPairBytes;
     // A phase of exactly kPhaseOne stays unreduced: weight 65536, the later pair itself.

@@ -13,3 +13,13 @@ if(WIN32)
   # One self-contained module: C and C++ runtimes and winpthreads linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+
+# quillfen_optimise_loops(TARGET): -O3 for TARGET in the optimised build types (Release,
+# RelWithDebInfo) and nothing in the others, whose own flags stand (Debug: no optimisation).
+# The encoder's and the model's loops run over independent lanes and keep every sum in its
+# written order, so the compiler may vectorise them without changing a bit (no fast-math, no
+# contraction); the test command runs the stream suites in the debug preset as well, and the
+# debug host's captures must equal the release host's byte for byte.
+function(quillfen_optimise_loops target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+endfunction()

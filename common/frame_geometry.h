@@ -11,6 +11,10 @@ inline constexpr int kSamplesPerFrame = 1152;
 // Subbands of the analysis filterbank, and of the model's signal-to-mask ratios.
 inline constexpr int kSubbands = 32;
 
+// Channels of every frame and per-frame array (channel 0 left, 1 right); a single-channel
+// stream (mode 3) uses the first.
+inline constexpr int kChannels = 2;
+
 }  // namespace quillfen
 
 #endif  // QUILLFEN_COMMON_FRAME_GEOMETRY_H_

@@ -1,7 +1,7 @@
 #include "dshow/module_registration.h"
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 
 namespace quillfen {
 
@@ -13,60 +13,54 @@ HRESULT FromRegistry(LSTATUS status) {
   return HRESULT_FROM_WIN32(static_cast<unsigned long>(status));
 }
 
-// Wide text as the registry's 8-bit values hold it: the names the modules give are ASCII, and
-// anything beyond is written as '?'.
-std::string NarrowText(const WCHAR* text) {
-  std::string narrow;
-  for (; text != nullptr && *text != 0; ++text) {
-    narrow.push_back(static_cast<unsigned>(*text) < 0x80 ? static_cast<char>(*text) : '?');
-  }
-  return narrow;
+LSTATUS SetText(HKEY key, LPCWSTR valueName, const std::wstring& text) {
+  return RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                        static_cast<DWORD>((text.size() + 1) * sizeof(WCHAR)));
 }
 
-LSTATUS SetText(HKEY key, LPCSTR valueName, const std::string& text) {
-  return RegSetValueExA(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
-                        static_cast<DWORD>(text.size() + 1));
+// "CLSID\{...}": the class id's text is ASCII, so each character is its own wide unit.
+std::wstring ClassKeyName(REFCLSID clsid) {
+  const std::string text = "CLSID\\" + ClassIdText(clsid);
+  return std::wstring(text.begin(), text.end());
 }
 
-std::string ClassKeyName(REFCLSID clsid) { return "CLSID\\" + ClassIdText(clsid); }
-
-HRESULT WriteServerKeys(const CFactoryTemplate& entry, const std::string& modulePath) {
+HRESULT WriteServerKeys(const CFactoryTemplate& entry, const std::wstring& modulePath) {
   HKEY classKey = nullptr;
   LSTATUS status =
-      RegCreateKeyExA(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str(), 0, nullptr,
+      RegCreateKeyExW(HKEY_CLASSES_ROOT, ClassKeyName(*entry.m_ClsID).c_str(), 0, nullptr,
                       REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, &classKey, nullptr);
   if (status != ERROR_SUCCESS) return FromRegistry(status);
-  status = SetText(classKey, nullptr, NarrowText(entry.m_Name));
+  status = SetText(classKey, nullptr, entry.m_Name != nullptr ? entry.m_Name : L"");
   HKEY serverKey = nullptr;
   if (status == ERROR_SUCCESS) {
-    status = RegCreateKeyExA(classKey, "InprocServer32", 0, nullptr, REG_OPTION_NON_VOLATILE,
+    status = RegCreateKeyExW(classKey, L"InprocServer32", 0, nullptr, REG_OPTION_NON_VOLATILE,
                              KEY_WRITE, nullptr, &serverKey, nullptr);
   }
   if (status == ERROR_SUCCESS) status = SetText(serverKey, nullptr, modulePath);
-  if (status == ERROR_SUCCESS) status = SetText(serverKey, "ThreadingModel", "Both");
+  if (status == ERROR_SUCCESS) status = SetText(serverKey, L"ThreadingModel", L"Both");
   if (serverKey != nullptr) RegCloseKey(serverKey);
   RegCloseKey(classKey);
   return FromRegistry(status);
 }
 
 // Deletes `parent`\`name` and everything below it, children first.
-LSTATUS DeleteKeyTree(HKEY parent, const char* name) {
+LSTATUS DeleteKeyTree(HKEY parent, const WCHAR* name) {
   HKEY key = nullptr;
-  LSTATUS status = RegOpenKeyExA(parent, name, 0, KEY_ALL_ACCESS, &key);
+  LSTATUS status = RegOpenKeyExW(parent, name, 0, KEY_ALL_ACCESS, &key);
   if (status == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;
   if (status != ERROR_SUCCESS) return status;
   for (;;) {
     // Always the first child: each pass deletes it, so the next one moves up.
-    char child[256];
-    DWORD childSize = sizeof child;
-    status = RegEnumKeyExA(key, 0, child, &childSize, nullptr, nullptr, nullptr, nullptr);
+    WCHAR child[256];
+    DWORD childSize = sizeof child / sizeof child[0];
+    status = RegEnumKeyExW(key, 0, child, &childSize, nullptr, nullptr, nullptr, nullptr);
     if (status != ERROR_SUCCESS) break;
     status = DeleteKeyTree(key, child);
     if (status != ERROR_SUCCESS) break;
   }
   RegCloseKey(key);
   if (status != ERROR_NO_MORE_ITEMS) return status;
-  status = RegDeleteKeyA(parent, name);
+  status = RegDeleteKeyW(parent, name);
   return status == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : status;
 }
 
@@ -139,16 +133,18 @@ std::string ClassIdText(REFCLSID clsid) {
 
 HRESULT RegisterServer(std::span<const CFactoryTemplate> templates, HMODULE module,
                        bool doRegister) {
-  char path[MAX_PATH];
+  // The path as the system keeps it, in UTF-16: in 8-bit text a folder's name with letters
+  // outside the code page would be written with '?' in their place, naming no file.
+  WCHAR path[MAX_PATH];
   SetLastError(ERROR_SUCCESS);
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
   if (length == 0 || length >= MAX_PATH) {
     // A path cut short would register a server that cannot be found.
     const DWORD error =
         length == 0 ? GetLastError() : static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER);
     return error != ERROR_SUCCESS ? HRESULT_FROM_WIN32(error) : E_FAIL;
   }
-  const std::string modulePath(path, length);
+  const std::wstring modulePath(path, length);
 
   if (doRegister) {
     for (const CFactoryTemplate& entry : templates) {

@@ -13,12 +13,14 @@ namespace quillfen {
 
 // Registers (`doRegister` true) or unregisters the classes `templates` of the module `module`
 // (its handle as recorded at load; null names the program):
-//   1. The module's full path (GetModuleFileNameA). A failure, or a path longer than MAX_PATH,
-//      answers the system error as an HRESULT.
+//   1. The module's full path, as wide text (GetModuleFileNameW: UTF-16 on Windows, so a folder
+//      whose name lies outside the system's 8-bit code page is named exactly). A failure, or a
+//      path longer than MAX_PATH, answers the system error as an HRESULT, before anything is
+//      written: a path that cannot be stored whole is never registered.
 //   2. Registering: for each template, HKEY_CLASSES_ROOT\CLSID\{class id} with the template's
 //      name as default value, and its subkey InprocServer32 with the path as default value and
-//      ThreadingModel "Both" (all REG_SZ, 8-bit text). The first registry failure is answered
-//      as an HRESULT; keys written so far stay.
+//      ThreadingModel "Both" (all REG_SZ, written through the wide registry calls). The first
+//      registry failure is answered as an HRESULT; keys written so far stay.
 //   3. COM is initialised and the filter mapper created: IFilterMapper2, else IFilterMapper.
 //      When neither can be created, that failure is the answer and step 4 is skipped.
 //   4. For each template with a registration record: its earlier registration is removed from

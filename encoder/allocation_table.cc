@@ -1,4 +1,4 @@
-#include "encoder/allocation_table.h"
+#include "encoder/internal/allocation_table.h"
 
 namespace quillfen {
 

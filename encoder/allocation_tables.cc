@@ -6,7 +6,7 @@
 // allocation field in `bits` and zeros elsewhere. Every nonzero index maps its number of steps
 // to the same code width, grouping and quantization class in all three tables (the Layer II
 // classes of quantization of ISO/IEC 11172-3 Annex B). Table B.2d is not used here.
-#include "encoder/allocation_table.h"
+#include "encoder/internal/allocation_table.h"
 
 namespace quillfen {
 

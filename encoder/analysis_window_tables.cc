@@ -4,7 +4,7 @@
 // index order, each given to nine decimal places. They are the decimal values the encoder uses
 // as they stand; window[512 - i] = window[i] for i = 64, 128, 192 and -window[i] for the other
 // i from 1 to 255.
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
 namespace quillfen {
 

@@ -1,8 +1,8 @@
-#include "encoder/bit_allocation.h"
+#include "encoder/internal/bit_allocation.h"
 
 #include <cmath>
 
-#include "encoder/frame_header.h"
+#include "encoder/internal/frame_header.h"
 
 namespace quillfen {
 

@@ -3,7 +3,7 @@
 // Origin: ISO/IEC 11172-3 Annex C (Layer II bit allocation), the signal-to-noise ratio in dB
 // of each number of quantization steps, preceded by 0.00 for a subband with nothing
 // transmitted. Index q + 1 belongs to quantization class q.
-#include "encoder/bit_allocation.h"
+#include "encoder/internal/bit_allocation.h"
 
 namespace quillfen {
 

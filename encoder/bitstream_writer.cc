@@ -1,9 +1,7 @@
-#include "encoder/bitstream_writer.h"
+#include "encoder/internal/bitstream_writer.h"
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 namespace quillfen {
 
@@ -19,14 +17,9 @@ void CountBits(BitstreamWriter& writer, std::int32_t count) {
                                                static_cast<std::uint32_t>(count));
 }
 
-// Hands `count` bytes to the file, in order, unless a write has failed before.
-void WriteToFile(BitstreamWriter& writer, const std::uint8_t* bytes, std::size_t count) {
-  if (writer.file == nullptr || writer.writeFailed || count == 0) return;
-  if (std::fwrite(bytes, 1, count, writer.file) == count) {
-    writer.fileBytes += count;
-  } else {
-    writer.writeFailed = true;
-  }
+// Hands `count` bytes, in stream order, to the output.
+void HandOn(BitstreamWriter& writer, const std::uint8_t* bytes, std::size_t count) {
+  if (writer.output != nullptr && count > 0) writer.output->TakeBytes(bytes, count);
 }
 
 // The current byte is complete: move to the next one, flushing when the buffer is full.
@@ -46,9 +39,6 @@ bool InitBitBuffer(BitstreamWriter& writer, std::int32_t size, NamedBufferAlloca
   writer.byteIndex = size - 1;
   writer.bitIndex = 8;
   writer.totalBits = 0;
-  writer.writeFailed = false;
-  writer.fileBytes = 0;
-  writer.frameBytes = 0;
   return true;
 }
 
@@ -82,10 +72,10 @@ void WriteBits(BitstreamWriter& writer, std::uint32_t value, std::int32_t count)
 void FlushBitBuffer(BitstreamWriter& writer, std::int32_t keep) {
   std::uint8_t* const data = writer.data;
   const std::int32_t size = writer.bufferSize;
-  // The file takes the bytes from the highest index down; reversing them in place lets one
-  // write call hand them over in that order. They are not needed afterwards.
+  // The output takes the bytes from the highest index down; reversing them in place lets one
+  // call hand them over in that order. They are not needed afterwards.
   std::reverse(data + keep, data + size);
-  WriteToFile(writer, data + keep, static_cast<std::size_t>(size - keep));
+  HandOn(writer, data + keep, static_cast<std::size_t>(size - keep));
   // The kept bytes keep their order: the one at keep - 1 becomes the top byte.
   std::memmove(data + size - keep, data, static_cast<std::size_t>(keep));
   writer.bitIndex = 8;
@@ -98,34 +88,18 @@ void EndFrame(BitstreamWriter& writer) {
   const std::int32_t complete = top - writer.byteIndex;
   if (complete > 0) {
     std::reverse(data + writer.byteIndex + 1, data + top + 1);
-    WriteToFile(writer, data + writer.byteIndex + 1, static_cast<std::size_t>(complete));
+    HandOn(writer, data + writer.byteIndex + 1, static_cast<std::size_t>(complete));
     data[top] = data[writer.byteIndex];
     writer.byteIndex = top;
-  }
-  if (writer.file == nullptr || writer.writeFailed) return;
-  if (std::fflush(writer.file) == 0) {
-    writer.frameBytes = writer.fileBytes;
-  } else {
-    writer.writeFailed = true;
   }
 }
 
 void FinishBitstream(BitstreamWriter& writer) {
-  if (writer.data != nullptr) {
-    // Every frame ends on a byte boundary, so the byte being filled is normally empty; it goes
-    // to the file only when it holds bits.
-    const std::int32_t keep = writer.bitIndex < 8 ? writer.byteIndex : writer.byteIndex + 1;
-    FlushBitBuffer(writer, keep);
-  }
-  if (writer.file != nullptr) {
-    if (std::fclose(writer.file) != 0) writer.writeFailed = true;
-    writer.file = nullptr;
-    if (writer.writeFailed && !writer.path.empty()) {
-      // A failed write may have left part of a frame behind the last whole one.
-      std::error_code ignored;
-      std::filesystem::resize_file(writer.path, writer.frameBytes, ignored);
-    }
-  }
+  if (writer.data == nullptr) return;
+  // Every frame ends on a byte boundary, so the byte being filled is normally empty; it goes to
+  // the output only when it holds bits.
+  const std::int32_t keep = writer.bitIndex < 8 ? writer.byteIndex : writer.byteIndex + 1;
+  FlushBitBuffer(writer, keep);
 }
 
 void ReleaseBitBuffer(BitstreamWriter& writer) {

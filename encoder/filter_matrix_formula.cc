@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "encoder/subband_filter.h"
+#include "encoder/filter_matrix.h"
 
 namespace quillfen {
 

@@ -1,4 +1,4 @@
-#include "encoder/frame_config.h"
+#include "encoder/internal/frame_config.h"
 
 #include "encoder/bitrate_tables.h"
 

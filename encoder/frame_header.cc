@@ -1,6 +1,6 @@
-#include "encoder/frame_header.h"
+#include "encoder/internal/frame_header.h"
 
-#include "encoder/frame_config.h"
+#include "encoder/internal/frame_config.h"
 
 namespace quillfen {
 

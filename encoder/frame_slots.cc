@@ -1,4 +1,4 @@
-#include "encoder/frame_slots.h"
+#include "encoder/internal/frame_slots.h"
 
 #include "common/frame_geometry.h"
 #include "encoder/bitrate_tables.h"

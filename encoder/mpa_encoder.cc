@@ -1,12 +1,12 @@
 #include "encoder/mpa_encoder.h"
 
-#include <cstdio>
 #include <cstring>
+#include <new>
 
-#include "common/output_path.h"
 #include "encoder/bitrate_tables.h"
-#include "encoder/frame_header.h"
-#include "encoder/frame_slots.h"
+#include "encoder/internal/frame_header.h"
+#include "encoder/internal/frame_slots.h"
+#include "encoder/internal/mpa_encoder_state.h"
 
 namespace quillfen {
 
@@ -16,10 +16,14 @@ constexpr double kHzPerKhz = 1000.0;
 
 }  // namespace
 
+// The state is large (the model's history alone is about 100 KiB): a filter that cannot have it
+// fails its opens, with a message, rather than its construction.
 MpaEncoder::MpaEncoder(DiagnosticLog& log, NamedBufferAllocator allocate)
-    : log_(log), allocate_(allocate) {}
+    : log_(log), allocate_(allocate), state_(new (std::nothrow) MpaEncoderState) {}
 
 MpaEncoder::~MpaEncoder() { CloseEncoder(); }
+
+bool MpaEncoder::isOpen() const { return state_ != nullptr && state_->output != nullptr; }
 
 void* MpaEncoder::Obtain(std::size_t size, const char* name) {
   void* block = allocate_(size, name);
@@ -28,7 +32,7 @@ void* MpaEncoder::Obtain(std::size_t size, const char* name) {
 }
 
 void MpaEncoder::ReleaseWorkingBuffers() {
-  MpaEncoderState& st = state_;
+  MpaEncoderState& st = *state_;
   st.sbSample.reset();
   st.winQue.reset();
   st.subband.reset();
@@ -38,28 +42,25 @@ void MpaEncoder::ReleaseWorkingBuffers() {
   ReleaseBitBuffer(st.writer);
 }
 
-void MpaEncoder::NoteWriteFailure() {
-  if (!state_.writer.writeFailed || state_.writeFailureLogged) return;
-  log_.Write(kWriteFailedMessage);
-  state_.writeFailureLogged = true;
-}
-
-int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
+int MpaEncoder::OpenEncoder(std::int32_t bitrateIndex, MpaFrameOutput& output) {
   CloseEncoder();
-  MpaEncoderState& st = state_;
+  if (state_ == nullptr) {
+    log_.Printf(kNoBufferMessage, "MpaEncoderState");
+    return -1;
+  }
+  MpaEncoderState& st = *state_;
   st.config.header = &st.header;
   st.config.tableNumber = -1;
   st.config.allocationTable = nullptr;
   st.header.version = 1;
 
   // Indexes 0 (free format) and 15 give no frame size; refusing them here keeps unusable
-  // frames out of the file.
+  // frames out of the stream.
   if (!IsValidBitrateIndex(bitrateIndex)) {
     log_.Printf(kBadBitrateMessage, static_cast<int>(bitrateIndex));
     return -1;
   }
 
-  RewriteExtension(path, ".mpa");
   st.extraSlot = 0;
 
   st.sbSample.reset(static_cast<SubbandSamples*>(Obtain(sizeof(SubbandSamples), "sb_sample")));
@@ -91,8 +92,6 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   h.originalCopy = 1;
   h.emphasis = 0;
 
-  // The bit buffer and the allocation table are obtained before the file is created, so that
-  // a missing buffer leaves no file behind; their contents do not depend on the file.
   if (!InitBitBuffer(st.writer, kBitBufferSize, allocate_)) {
     log_.Printf(kNoBufferMessage, "buffer");
     ReleaseWorkingBuffers();
@@ -109,14 +108,9 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
   st.config.subbandLimit = limit;
   st.config.jointStereoBound = limit;
 
-  st.writer.file = std::fopen(path, "wb");
-  if (st.writer.file == nullptr) {
-    log_.Write(kOpenFailedMessage);
-    ReleaseWorkingBuffers();
-    return -1;
-  }
-  st.writer.path = path;
-  st.writeFailureLogged = false;
+  st.writer.output = &st.frame;
+  st.frame.size = 0;
+  st.output = &output;
   st.notScaledFrames = 0;
 
   // The filterbank's window reaches 480 samples back and the model predicts from two blocks
@@ -137,7 +131,7 @@ int MpaEncoder::OpenEncoder(char* path, std::int32_t bitrateIndex) {
 std::int32_t MpaEncoder::EncodeFrame(
     const std::int16_t (&frameSamples)[kChannels][kSamplesPerFrame]) {
   if (!isOpen()) return 0;
-  MpaEncoderState& st = state_;
+  MpaEncoderState& st = *state_;
   st.winBuf[0] = frameSamples[0];
   st.winBuf[1] = frameSamples[1];
 
@@ -192,14 +186,15 @@ std::int32_t MpaEncoder::EncodeFrame(
   for (std::int32_t n = 0; n < st.availableBits; ++n) WriteBit(st.writer, 0);
   EndFrame(st.writer);
 
-  NoteWriteFailure();
+  st.output->TakeFrameBytes(st.frame.data, st.frame.size);
+  st.frame.size = 0;
   return BitsWritten(st.writer);
 }
 
 void MpaEncoder::CloseEncoder() {
   if (!isOpen()) return;
-  FinishBitstream(state_.writer);
-  NoteWriteFailure();
+  // Every frame ended on a byte boundary and went out whole: the buffer holds nothing more.
+  state_->output = nullptr;
   ReleaseWorkingBuffers();
 }
 

@@ -1,9 +1,9 @@
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "encoder/quantizer_kernels.h"
+#include "encoder/internal/quantizer_kernels.h"
 
 namespace quillfen {
 
@@ -74,27 +74,20 @@ bool QuantizeCodesPortable(const ScaleIndexArray& scaleIndex, const SubbandSampl
   return unscaled;
 }
 
-struct Registry {
-  QuantizerBuild builds[2];
-  int count = 0;
-};
-
-Registry MakeRegistry() {
-  Registry r;
-  r.builds[r.count++] = {"portable", QuantizeCodesPortable};
-#if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
-    r.builds[r.count++] = {"avx512", QuantizeCodesAvx512};
-  }
+constexpr QuantizerBuild kBuilds[] = {
+    {"portable", KernelLevel::kSse2, QuantizeCodesPortable},
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx512", KernelLevel::kAvx512, QuantizeCodesAvx512},
 #endif
-  return r;
-}
+};
 
 }  // namespace
 
-QuantizerBuildList AvailableQuantizerBuilds() {
-  static const Registry registry = MakeRegistry();
-  return {registry.builds, registry.count};
+std::span<const QuantizerBuild> QuantizerBuilds() { return kBuilds; }
+
+const QuantizerBuild& ChosenQuantizerBuild() {
+  static const QuantizerBuild& chosen = PickKernelBuild(QuantizerBuilds(), ActiveKernelLevel());
+  return chosen;
 }
 
 QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const SubbandSamples& sbSample,
@@ -102,9 +95,8 @@ QuantizeStatus QuantizeSubbands(const ScaleIndexArray& scaleIndex, const Subband
                                 const FrameConfig& config) {
   const std::int32_t limit = config.subbandLimit;
   const std::int32_t channels = config.channelCount;
-  const QuantizerBuildList list = AvailableQuantizerBuilds();
   const bool unscaled =
-      list.builds[list.count - 1].codes(scaleIndex, sbSample, allocation, subband, config);
+      ChosenQuantizerBuild().codes(scaleIndex, sbSample, allocation, subband, config);
   // The check's messages, when there are any, in the order of parts, samples, subbands and
   // channels.
   if (unscaled) {

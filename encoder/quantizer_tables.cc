@@ -4,7 +4,7 @@
 // and B = A - 1 of each quantization class, each given to nine decimal places; they are used
 // exactly as written (for example 0.999023438, not 1 - 2^-10). The bit counts n are the
 // smallest n with 2^n >= steps.
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 namespace quillfen {
 

@@ -4,7 +4,7 @@
 // places (rounded half away from zero; entry 48, 2^-15, rounds up to 0.00003051757813).
 // Entry 63, 1e-20, is this encoder's marker for the subbands at and above the subband limit.
 // The values are used exactly as written here, by the scale-factor choice and the quantizer.
-#include "encoder/scale_factors.h"
+#include "encoder/internal/scale_factors.h"
 
 namespace quillfen {
 

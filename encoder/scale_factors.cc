@@ -1,4 +1,4 @@
-#include "encoder/scale_factors.h"
+#include "encoder/internal/scale_factors.h"
 
 #include <bit>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
-#include "encoder/subband_filter_kernels.h"
+#include "encoder/internal/subband_filter_kernels.h"
 
 namespace quillfen {
 
@@ -8,9 +8,10 @@ namespace {
 
 // The matrix column by column: the product loop runs over the subbands innermost, so that
 // each of the 32 sums still takes its 64 terms in ascending k, while the loads are contiguous.
-struct FilterTables {
+// On a cache line boundary, so that no 512-bit load of a column straddles two lines.
+struct alignas(64) FilterTables {
   double byColumn[kFilterColumns][kSubbands];
-  // The fastest build of the inner loops that this processor runs; all give the same bits.
+  // The build of the inner loops this process runs; all give the same bits.
   FilterKernels kernels;
 };
 
@@ -20,8 +21,7 @@ const FilterTables& Tables() {
     for (int i = 0; i < kSubbands; ++i) {
       for (int k = 0; k < kFilterColumns; ++k) t.byColumn[k][i] = kAnalysisFilterMatrix[i][k];
     }
-    const FilterKernelList list = AvailableFilterKernels();
-    t.kernels = list.builds[list.count - 1];
+    t.kernels = ChosenFilterKernels();
     return t;
   }();
   return tables;

@@ -1,6 +1,8 @@
 // The filter's private control channel: the commands a host sends through the filter's
 // IMediaEventSink::Notify (EventCode, EventParam1, EventParam2). Notify answers S_OK to every
-// call, also when a start fails and for any other EventCode, which changes nothing.
+// call, also when a start fails and for any other EventCode, which changes nothing; how a start
+// went, and how the capture is writing, the filter's IQuillfenCaptureStatus tells
+// (filter/quillfen_capture_status.h).
 //
 //   kStartOrStop (1)   while Idle starts a capture. EventParam1: the output path, a writable
 //                      zero-terminated 8-bit string, or 0 for the default path; its extension

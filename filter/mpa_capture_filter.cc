@@ -53,6 +53,9 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
     return GetInterface(static_cast<IReferenceClock*>(this), ppv);
   }
   if (riid == IID_IQuillfenLog) return GetInterface(static_cast<IQuillfenLog*>(this), ppv);
+  if (riid == IID_IQuillfenCaptureStatus) {
+    return GetInterface(static_cast<IQuillfenCaptureStatus*>(this), ppv);
+  }
   // The filter's IQualityControl is its pins' quality sink only.
   if (riid == IID_IQualityControl) {
     *ppv = nullptr;
@@ -132,4 +135,36 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::DetachLog() {
   log_.Close();
   return S_OK;
+}
+
+// The interface's values are the capture's own.
+static_assert(QUILLFEN_CAPTURE_IDLE == static_cast<LONG>(quillfen::CaptureState::kIdle) &&
+              QUILLFEN_CAPTURE_CAPTURING == static_cast<LONG>(quillfen::CaptureState::kCapturing) &&
+              QUILLFEN_CAPTURE_FINISHED == static_cast<LONG>(quillfen::CaptureState::kFinished) &&
+              QUILLFEN_CAPTURE_CREATE_FAILED ==
+                  static_cast<LONG>(quillfen::CaptureState::kCreateFailed) &&
+              QUILLFEN_CAPTURE_WRITE_FAILED ==
+                  static_cast<LONG>(quillfen::CaptureState::kWriteFailed) &&
+              QUILLFEN_CAPTURE_SIZE_LIMIT_REACHED ==
+                  static_cast<LONG>(quillfen::CaptureState::kSizeLimitReached));
+static_assert(sizeof(QuillfenCaptureStatus) == 32);
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCaptureStatus(QuillfenCaptureStatus* status) {
+  if (status == nullptr) return E_POINTER;
+  const quillfen::CaptureStatus now = frontEnd_.status().Read();
+  status->state = static_cast<LONG>(now.state);
+  status->audioMode = static_cast<LONG>(now.mode);
+  status->systemError = static_cast<LONG>(now.systemError);
+  status->reserved = 0;
+  status->units = static_cast<LONGLONG>(now.units);
+  status->bytes = static_cast<LONGLONG>(now.bytes);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCapturePath(LPSTR path, DWORD capacity,
+                                                            DWORD* length) {
+  if (path == nullptr && capacity != 0) return E_POINTER;
+  const std::size_t size = frontEnd_.status().CopyPath(path, capacity);
+  if (length != nullptr) *length = static_cast<DWORD>(size);
+  return size < capacity ? S_OK : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 }

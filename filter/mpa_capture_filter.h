@@ -9,6 +9,8 @@
 //   IReferenceClock   the filter's clock (filter/slaved_clock.h); logs "Get Reference clock
 //                     interface\n"
 //   IQuillfenLog      attaching the diagnostic log (filter/quillfen_log.h); logs nothing
+//   IQuillfenCaptureStatus  what became of the capture (filter/quillfen_capture_status.h);
+//                     logs nothing
 //   IQualityControl   not answered (E_NOINTERFACE): it is the quality sink the filter gives
 //                     its pins at every start of streaming, and quality messages from
 //                     downstream end there.
@@ -25,7 +27,8 @@
 // it. A capture still running then is finished (its file completed and closed), and a log
 // still attached is closed.
 //
-// Threads: the host's control thread (IMediaEventSink::Notify, IQuillfenLog), the upstream
+// Threads: the host's control thread (IMediaEventSink::Notify, IQuillfenLog), any thread of the
+// host (IQuillfenCaptureStatus), the upstream
 // streaming thread (Transform, inside the receive lock), the graph's threads (state changes,
 // StartStreaming / StopStreaming inside the receive lock, clock calls) and whatever thread
 // sends quality messages.
@@ -37,6 +40,7 @@
 #include "capture/capture_front_end.h"
 #include "common/diagnostic_log.h"
 #include "dshow/trans_in_place_filter.h"
+#include "filter/quillfen_capture_status.h"
 #include "filter/quillfen_log.h"
 #include "filter/slaved_clock.h"
 #include "platform/platform.h"
@@ -49,7 +53,8 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
                           public IMediaEventSink,
                           public IReferenceClock,
                           public IQualityControl,
-                          public IQuillfenLog {
+                          public IQuillfenLog,
+                          public IQuillfenCaptureStatus {
  public:
   // The class factory's creation function. `outer`: the aggregating IUnknown or null. Returns
   // the new object (count 0) as its CUnknown; null with E_OUTOFMEMORY in *phr when there is no
@@ -91,6 +96,10 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   // IQuillfenLog.
   HRESULT STDMETHODCALLTYPE AttachLog(LPCSTR path) override;
   HRESULT STDMETHODCALLTYPE DetachLog() override;
+
+  // IQuillfenCaptureStatus, on any thread.
+  HRESULT STDMETHODCALLTYPE GetCaptureStatus(QuillfenCaptureStatus* status) override;
+  HRESULT STDMETHODCALLTYPE GetCapturePath(LPSTR path, DWORD capacity, DWORD* length) override;
 
   // The hooks of the in-place transform that the filter answers itself.
   const AMOVIESETUP_FILTER* GetSetupData() override;  // none: IAMovieSetup answers S_FALSE

@@ -8,10 +8,10 @@
 #endif
 
 #include "psycho/generated_tables.h"
+#include "psycho/internal/spreading_lanes.h"
+#include "psycho/internal/unpredictability_kernels.h"
+#include "psycho/internal/unpredictability_lanes.h"
 #include "psycho/masking_level.h"
-#include "psycho/spreading_lanes.h"
-#include "psycho/unpredictability_kernels.h"
-#include "psycho/unpredictability_lanes.h"
 
 namespace quillfen {
 
@@ -49,35 +49,19 @@ void UnpredictabilityPairs(PsychoWorkspace& w, const PredictionSlots& h) {
   UnpredictabilityLanes<Pair, PairMask, SqrtPair>(w, h);
 }
 
-// The spreading sums for this processor: AVX fours where the library has them and the
-// processor runs them, else SSE2 pairs; both give the same bits.
-SpreadRowsFn ChosenSpreadRows() {
-  static const SpreadRowsFn chosen = [] {
-#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
-    if (__builtin_cpu_supports("avx")) return SpreadRowsAvx;
+constexpr SpreadRowsBuild kSpreadBuilds[] = {
+    {"pairs", KernelLevel::kSse2, SpreadRowsPairs},
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx", KernelLevel::kAvx, SpreadRowsAvx},
 #endif
-    return SpreadRowsPairs;
-  }();
-  return chosen;
-}
+};
 
-UnpredictabilityKernelList MakeUnpredictabilityKernels() {
-  static UnpredictabilityKernel builds[2] = {{"pairs", UnpredictabilityPairs}};
-  int count = 1;
-#if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
-  if (__builtin_cpu_supports("avx512f")) builds[count++] = {"avx512", UnpredictabilityAvx512};
+constexpr UnpredictabilityKernel kUnpredictabilityBuilds[] = {
+    {"pairs", KernelLevel::kSse2, UnpredictabilityPairs},
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx512", KernelLevel::kAvx512, UnpredictabilityAvx512},
 #endif
-  return {builds, count};
-}
-
-// The build the analysis runs, chosen once per process by whichever thread comes first.
-UnpredictabilityKernelFn ChosenUnpredictability() {
-  static const UnpredictabilityKernelFn chosen = [] {
-    const UnpredictabilityKernelList list = AvailableUnpredictabilityKernels();
-    return list.builds[list.count - 1].run;
-  }();
-  return chosen;
-}
+};
 
 }  // namespace
 
@@ -96,9 +80,21 @@ void SpreadRowsPairs(const PsychoTables& t, const double* grouped_e, const doubl
   SpreadRowsLanes<Pair>(t, grouped_e, grouped_c, e, ec);
 }
 
-UnpredictabilityKernelList AvailableUnpredictabilityKernels() {
-  static const UnpredictabilityKernelList list = MakeUnpredictabilityKernels();
-  return list;
+std::span<const SpreadRowsBuild> SpreadRowsBuilds() { return kSpreadBuilds; }
+
+const SpreadRowsBuild& ChosenSpreadRows() {
+  static const SpreadRowsBuild& chosen = PickKernelBuild(SpreadRowsBuilds(), ActiveKernelLevel());
+  return chosen;
+}
+
+std::span<const UnpredictabilityKernel> UnpredictabilityKernelBuilds() {
+  return kUnpredictabilityBuilds;
+}
+
+const UnpredictabilityKernel& ChosenUnpredictabilityKernel() {
+  static const UnpredictabilityKernel& chosen =
+      PickKernelBuild(UnpredictabilityKernelBuilds(), ActiveKernelLevel());
+  return chosen;
 }
 
 // Predicts each line from the two previous blocks, stores the current block in its slot and
@@ -106,7 +102,7 @@ UnpredictabilityKernelList AvailableUnpredictabilityKernels() {
 // one minus the one before, is the phasor u1^2 times the conjugate of u2: the angles are never
 // formed, so the arithmetic is + - * / and square roots only, each one IEEE rounding.
 void Unpredictability(PsychoWorkspace& w, const PredictionSlots& h) {
-  ChosenUnpredictability()(w, h);
+  ChosenUnpredictabilityKernel().run(w, h);
 }
 
 void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
@@ -127,12 +123,12 @@ void PartitionSums(const PsychoTables& t, PsychoWorkspace& w) {
 // its noise level per line.
 //
 // Each row's sums add their terms in column order, as always; a group of rows is summed side by
-// side in vector lanes (spreading_lanes.h), which hides the latency of the long chains of
+// side in vector lanes (internal/spreading_lanes.h), which hides the latency of the long chains of
 // additions and gives the bits of the sums that skip every zero weight.
 void SpreadAndMask(const PsychoTables& t, PsychoWorkspace& w) {
   double e[kSpreadRowsPadded];
   double ec[kSpreadRowsPadded];
-  ChosenSpreadRows()(t, w.grouped_e, w.grouped_c, e, ec);
+  ChosenSpreadRows().rows(t, w.grouped_e, w.grouped_c, e, ec);
   for (int i = 0; i < kPsyPartitionCount; ++i) {
     w.ecb[i] = e[i];
     w.cb[i] = (e[i] != 0.0) ? ec[i] / e[i] : 0.0;

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <utility>
 
-#include "psycho/fft_double_stage.h"
 #include "psycho/generated_tables.h"
+#include "psycho/internal/fft_double_stage.h"
 
 namespace quillfen {
 
@@ -14,27 +14,22 @@ namespace {
 
 // Everything one size needs, fixed once per process: the rotation factor of every offset of
 // every stage, produced by the same recurrence the transform has always run (so each factor has
-// the bits it would have had inside the loop), and the bit-reversal permutation.
+// the bits it would have had inside the loop), and the bit-reversal permutation. The factors
+// start on cache line boundaries, so that a stage's 512-bit loads of them straddle no two lines.
 struct FftPlan {
   int n = 0;
   int m = 0;                 // log2 n
   int stageOffset[10] = {};  // stage k's factors start here; it has n >> (k + 1) of them
-  double wr[kFftSize] = {};  // the stages use n - 2 entries
-  double wi[kFftSize] = {};
+  alignas(64) double wr[kFftSize] = {};  // the stages use n - 2 entries
+  alignas(64) double wi[kFftSize] = {};
   std::uint16_t bitrev[kFftSize] = {};
 };
 
 struct FftTables {
   FftPlan planLarge;
   FftPlan planSmall;
-  // The double stage for this processor: AVX where the library has it and the processor runs
-  // it, else SSE2 pairs; and for stage pairs whose quarter span is a multiple of 8, AVX-512
-  // where there is that. All give the same bits.
-  void (*doubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
-  void (*wideDoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
-  void (*span16DoubleStage)(const DoubleStageArgs&, double*, double*) = DoubleStagePairs;
-  // The analysis' last stages in AVX-512 where there is that; none: the scalar loop.
-  decltype(&LowerLinesFinalAvx512) lowerLinesFinal = nullptr;
+  // The build of the kernels this process runs; all give the same bits.
+  FftKernels kernels;
 };
 
 void MakePlan(int n, int m, int firstEntry, FftPlan& plan) {
@@ -69,18 +64,7 @@ FftTables MakeTables() {
   FftTables t{};
   MakePlan(kFftSize, 10, 0, t.planLarge);
   MakePlan(kFftSizeSmall, 8, kFftRotationSmallStart, t.planSmall);
-#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx")) t.doubleStage = DoubleStageAvx;
-#endif
-  t.wideDoubleStage = t.doubleStage;
-  t.span16DoubleStage = t.doubleStage;
-#if defined(QUILLFEN_PSYCHO_AVX512_KERNELS)
-  if (__builtin_cpu_supports("avx512f")) {
-    t.wideDoubleStage = DoubleStageAvx512;
-    t.span16DoubleStage = DoubleStageAvx512Span16;
-    t.lowerLinesFinal = LowerLinesFinalAvx512;
-  }
-#endif
+  t.kernels = ChosenFftKernels();
   return t;
 }
 
@@ -105,9 +89,9 @@ void EarlyStages(const FftPlan& plan, double* re, double* im) {
   const FftTables& t = Tables();
   for (int k = 0; k + 1 <= plan.m - 3; k += 2) {
     const DoubleStageArgs args = StageArgs(plan, k);
-    (args.a % 32 == 0 ? t.wideDoubleStage
-     : args.a == 16   ? t.span16DoubleStage
-                      : t.doubleStage)(args, re, im);
+    (args.a % 32 == 0 ? t.kernels.wideDoubleStage
+     : args.a == 16   ? t.kernels.span16DoubleStage
+                      : t.kernels.doubleStage)(args, re, im);
   }
 }
 
@@ -151,6 +135,26 @@ inline void OddOutputs(double r, double i, double& energy, bool& phaseZero) {
 void DoubleStagePairs(const DoubleStageArgs& s, double* re, double* im) {
   typedef double Pair __attribute__((vector_size(16)));
   DoubleStageLanes<Pair>(s, re, im);
+}
+
+namespace {
+
+constexpr FftKernels kBuilds[] = {
+    {"pairs", KernelLevel::kSse2, DoubleStagePairs, DoubleStagePairs, DoubleStagePairs, nullptr},
+#if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx", KernelLevel::kAvx, DoubleStageAvx, DoubleStageAvx, DoubleStageAvx, nullptr},
+    {"avx512", KernelLevel::kAvx512, DoubleStageAvx, DoubleStageAvx512, DoubleStageAvx512Span16,
+     LowerLinesFinalAvx512},
+#endif
+};
+
+}  // namespace
+
+std::span<const FftKernels> FftKernelBuilds() { return kBuilds; }
+
+const FftKernels& ChosenFftKernels() {
+  static const FftKernels& chosen = PickKernelBuild(FftKernelBuilds(), ActiveKernelLevel());
+  return chosen;
 }
 
 bool FftEnergyPhase(double* re, double* im, double* energy, bool* phaseZero, int n) {
@@ -199,10 +203,10 @@ void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* li
   EarlyStages(plan, re, im);
 
   constexpr int kTop = kFftSize / 2;
-  if (tables.lowerLinesFinal != nullptr) {
-    tables.lowerLinesFinal(re, im, plan.wr + plan.stageOffset[plan.m - 2],
-                           plan.wi + plan.stageOffset[plan.m - 2], plan.bitrev, lineRe, lineIm,
-                           energy, phaseZero);
+  if (tables.kernels.lowerLinesFinal != nullptr) {
+    tables.kernels.lowerLinesFinal(re, im, plan.wr + plan.stageOffset[plan.m - 2],
+                                   plan.wi + plan.stageOffset[plan.m - 2], plan.bitrev, lineRe,
+                                   lineIm, energy, phaseZero);
     // Position 1 of the first group becomes line 512.
     const FinalGroup f = FinalStages(plan, re, im, 0);
     lineRe[kTop] = f.dif0_r;

@@ -16,8 +16,9 @@
 //                                 (IMediaFilter::Run), so that every buffer is due at once and
 //                                 the renderer still asks the clock for each (default now)
 //     --log FILE                  attach the filter's log to FILE
-//     --watch                     read the log after every buffer, as the host's LogWatcher
-//                                 does (tools/capture/log_watcher.h); needs --log
+//     --watch                     read what the log gained after every buffer, in 16 KiB
+//                                 reads up to the first short one, as the host did before the
+//                                 capture status replaced its log watcher; needs --log
 //     --buffer-ms N               buffer length, 1 to 10000 ms (default 20)
 //     --output PATH               the capture file (default buffer_path.mpa)
 //     --module PATH               QUILLFEN.ax (default: beside this program)
@@ -37,10 +38,9 @@
 #include "filter/mpa_capture_filter.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
-#include "tools/capture/graph_classes.h"
-#include "tools/capture/log_watcher.h"
 #include "tools/graph/com_ref.h"
 #include "tools/graph/first_pin.h"
+#include "tools/graph/graph_classes.h"
 #include "tools/graph/host_pcm_source.h"
 #include "tools/graph/pcm_source_filter.h"
 
@@ -172,7 +172,13 @@ int Run(const Options& o) {
     hr = log ? log->AttachLog(o.log.c_str()) : E_NOINTERFACE;
     if (FAILED(hr)) return Fail("cannot attach the log", hr);
   }
-  LogWatcher watcher(o.log);
+  // The log as the host's former watcher read it: opened once, read to its end per buffer.
+  std::FILE* watched = nullptr;
+  if (o.watch) {
+    watched = std::fopen(o.log.c_str(), "rb");
+    if (watched == nullptr) return Fail("cannot read the log", E_FAIL);
+    std::setvbuf(watched, nullptr, _IONBF, 0);
+  }
 
   VideoClockBlock* video = nullptr;
   std::vector<char> path(o.output.begin(), o.output.end());
@@ -211,7 +217,12 @@ int Run(const Options& o) {
     hr = pcmSource->Deliver(pcm.data() + at, static_cast<long>(bytes), start, stop);
     if (FAILED(hr)) return Fail("a delivery failed", hr);
     if (video != nullptr) video->videoTime.store(stop);
-    if (o.watch) static_cast<void>(watcher.SawWriteFailure());
+    if (watched != nullptr) {
+      char chunk[16384];
+      while (std::fread(chunk, 1, sizeof chunk, watched) == sizeof chunk) {
+      }
+      std::clearerr(watched);
+    }
     at += bytes;
     start = stop;
     ++buffers;
@@ -221,6 +232,7 @@ int Run(const Options& o) {
   if (o.filter == "capture") channel->Notify(EventCode(ControlCommand::kStartOrStop), 0, 0);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  if (watched != nullptr) std::fclose(watched);
   std::printf("%ld buffers of %ld ms in %.3f s\n", buffers, o.bufferMs, seconds);
   return 0;
 }

@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "bench/encoder/music_signal.h"
-#include "encoder/bit_allocation.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/frame_header.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
+#include "encoder/internal/subband_filter.h"
+#include "encoder/internal/subband_filter_kernels.h"
 #include "encoder/mpa_encoder.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
-#include "encoder/subband_filter.h"
-#include "encoder/subband_filter_kernels.h"
 #include "psycho/psycho_analysis.h"
 
 namespace quillfen {
@@ -32,11 +32,19 @@ const std::vector<std::int16_t>& Signal() {
   return signal;
 }
 
+// Where the encoder's frames go: nowhere; the capture's own benchmark times the file.
+struct DiscardedFrames final : MpaFrameOutput {
+  void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override {
+    benchmark::DoNotOptimize(bytes);
+    benchmark::DoNotOptimize(count);
+  }
+};
+
 void BM_EncodeFrame(benchmark::State& state) {
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  char path[] = "/dev/null";
-  if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+  DiscardedFrames output;
+  if (encoder.OpenEncoder(kBitrateIndex224, output) != 0) {
     state.SkipWithError("cannot open the stream");
     return;
   }
@@ -57,10 +65,10 @@ void BM_CaptureOneMinute(benchmark::State& state) {
   constexpr int kFrames = 2297;
   DiagnosticLog log;
   MpaEncoder encoder(log);
+  DiscardedFrames output;
   Signal();
   for (auto _ : state) {
-    char path[] = "/dev/null";
-    if (encoder.OpenEncoder(path, kBitrateIndex224) != 0) {
+    if (encoder.OpenEncoder(kBitrateIndex224, output) != 0) {
       state.SkipWithError("cannot open the stream");
       return;
     }
@@ -220,7 +228,7 @@ void BM_StageCoding(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const PreparedFrame& p = frames[static_cast<std::size_t>(n)];
-    // The writer's buffer wraps by itself; with no file its flushes cost only the copy.
+    // The writer's buffer wraps by itself; with no output its flushes cost only the copy.
     BitstreamWriter& writer = stages->writer;
     WriteFrameHeader(stages->config, writer);
     WriteAllocation(p.allocation, stages->config, writer);
@@ -235,11 +243,18 @@ void BM_StageCoding(benchmark::State& state) {
 }
 BENCHMARK(BM_StageCoding);
 
-// One frame's filterbank (72 blocks) with each build of the inner loops this processor runs,
-// the one the encoder picks last.
+// The builds of the filterbank's inner loops that run at this process's kernel level, the one
+// the encoder picks last.
+std::int64_t RunnableFilterBuilds() {
+  std::int64_t count = 0;
+  for (const FilterKernels& build : FilterKernelBuilds())
+    count += build.level <= ActiveKernelLevel();
+  return count;
+}
+
+// One frame's filterbank (72 blocks) with each build of the inner loops that runs here.
 void BM_FilterKernels(benchmark::State& state) {
-  const FilterKernelList list = AvailableFilterKernels();
-  const FilterKernels& kernels = list.builds[state.range(0)];
+  const FilterKernels& kernels = FilterKernelBuilds()[static_cast<std::size_t>(state.range(0))];
   state.SetLabel(kernels.name);
   const auto& m = AnalysisFilterMatrix();
   double byColumn[kFilterColumns][kSubbands];
@@ -265,7 +280,7 @@ void BM_FilterKernels(benchmark::State& state) {
 }
 // Second argument 1: the window and the product in one (the encoder's path).
 BENCHMARK(BM_FilterKernels)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, AvailableFilterKernels().count - 1, 1), {0, 1}});
+    ->ArgsProduct({benchmark::CreateDenseRange(0, RunnableFilterBuilds() - 1, 1), {0, 1}});
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "encoder/frame_config.h"
+#include "encoder/internal/frame_config.h"
 
 namespace quillfen {
 

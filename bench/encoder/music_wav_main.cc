@@ -11,15 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "capture/wav_header.h"
+
 namespace {
 
 constexpr int kRate = 48000;
 constexpr double kTwoPi = 6.283185307179586;
 constexpr int kSectionSeconds = 8;
-
-void PutLe(std::FILE* f, std::uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) std::fputc(static_cast<int>((v >> (8 * i)) & 0xFF), f);
-}
 
 // A struck note: eight harmonics under an envelope that decays from each strike.
 double Note(double hz, double t, double sinceStrike) {
@@ -62,19 +60,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto frames = static_cast<std::uint32_t>(seconds * kRate);
-  const std::uint32_t dataBytes = frames * 4;
-  std::fwrite("RIFF", 1, 4, f);
-  PutLe(f, 36 + dataBytes, 4);
-  std::fwrite("WAVEfmt ", 1, 8, f);
-  PutLe(f, 16, 4);
-  PutLe(f, 1, 2);  // PCM
-  PutLe(f, 2, 2);  // stereo
-  PutLe(f, kRate, 4);
-  PutLe(f, kRate * 4, 4);
-  PutLe(f, 4, 2);
-  PutLe(f, 16, 2);
-  std::fwrite("data", 1, 4, f);
-  PutLe(f, dataBytes, 4);
+  // The header the capture's own WAV files carry.
+  std::uint8_t header[quillfen::kWavHeaderBytes];
+  quillfen::BuildWavHeader(header, kRate, frames * quillfen::kWavPairBytes);
+  std::fwrite(header, 1, sizeof header, f);
 
   Noise noise;
   double lowLeft = 0.0;

@@ -58,13 +58,13 @@ std::string GuidText(REFCLSID id) {
   return text;
 }
 
-// The default value of CLSID\{rclsid}\InprocServer32; false when there is none.
-bool InprocServerPath(REFCLSID rclsid, std::string* path) {
-  const std::string keyName = "CLSID\\" + GuidText(rclsid) + "\\InprocServer32";
+// The default value of CLSID\{rclsid}\InprocServer32 below `classes` of `root`; false when
+// there is none.
+bool InprocServerPathIn(HKEY root, const char* classes, REFCLSID rclsid, std::string* path) {
+  const std::string keyName =
+      std::string(classes) + "CLSID\\" + GuidText(rclsid) + "\\InprocServer32";
   HKEY key = nullptr;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
-    return false;
-  }
+  if (RegOpenKeyExA(root, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
   DWORD type = REG_NONE;
   DWORD size = 0;
   bool found = RegQueryValueExA(key, nullptr, nullptr, &type, nullptr, &size) == ERROR_SUCCESS &&
@@ -78,6 +78,13 @@ bool InprocServerPath(REFCLSID rclsid, std::string* path) {
   }
   RegCloseKey(key);
   return found;
+}
+
+// HKEY_CLASSES_ROOT first, where registration writes, then the machine's own classes (on
+// Windows the first is a view that shows the second as well).
+bool InprocServerPath(REFCLSID rclsid, std::string* path) {
+  return InprocServerPathIn(HKEY_CLASSES_ROOT, "", rclsid, path) ||
+         InprocServerPathIn(HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\", rclsid, path);
 }
 
 template <typename Function>

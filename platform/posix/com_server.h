@@ -7,9 +7,11 @@
 //      context;
 //   2. the stand-in's own system classes: the filter mappers (platform/posix/filter_mapper.h);
 //   3. with CLSCTX_INPROC_SERVER, the in-process server named by the default value of
-//      HKEY_CLASSES_ROOT\CLSID\{class id}\InprocServer32: the module is loaded (once; it stays
-//      loaded until CoFreeUnusedLibraries finds it unused) and asked through its
-//      DllGetClassObject.
+//      HKEY_CLASSES_ROOT\CLSID\{class id}\InprocServer32, or else of the same key under
+//      HKEY_LOCAL_MACHINE\SOFTWARE\Classes, where the machine's own classes are (the graph
+//      manager and the null renderer of the system module, platform/posix/system_registry.h):
+//      the module is loaded (once; it stays loaded until CoFreeUnusedLibraries finds it unused)
+//      and asked through its DllGetClassObject.
 // Otherwise REGDB_E_CLASSNOTREG. The apartment calls are counted per thread but creation does
 // not require them.
 #ifndef QUILLFEN_PLATFORM_POSIX_COM_SERVER_H_

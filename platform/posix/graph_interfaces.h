@@ -1,6 +1,7 @@
 // The filter graph as filters and hosts see it: IFilterGraph and IMediaEventSink (what a filter
-// calls on its graph, with the event codes), IGraphBuilder and IMediaControl (what a host calls
-// to build and run one), and the class ids of the graph manager and the null renderer.
+// calls on its graph, with the event codes), IGraphBuilder, IMediaControl and IMediaEvent (what
+// a host calls to build and run one and to read the events of its filters), and the class id of
+// the graph manager.
 #ifndef QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_
 #define QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_
 
@@ -57,7 +58,8 @@ struct IGraphBuilder : public IFilterGraph {
   virtual HRESULT STDMETHODCALLTYPE ShouldOperationContinue() = 0;
 };
 
-// Automation, only as far as IMediaControl derives from it; nothing here implements it.
+// Automation, only as far as IMediaControl and IMediaEvent derive from it; nothing here
+// implements it.
 using LCID = DWORD;
 using DISPID = LONG;
 using OLECHAR = WCHAR;
@@ -92,6 +94,24 @@ struct IMediaControl : public IDispatch {
   virtual HRESULT STDMETHODCALLTYPE get_FilterCollection(IDispatch** ppUnk) = 0;
   virtual HRESULT STDMETHODCALLTYPE get_RegFilterCollection(IDispatch** ppUnk) = 0;
   virtual HRESULT STDMETHODCALLTYPE StopWhenReady() = 0;
+};
+
+inline constexpr IID IID_IMediaEvent{
+    0x56A868B6, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+
+// An event handle as automation passes it: the HANDLE's bits.
+using OAEVENT = LONG_PTR;
+
+// Whole, since the graph driver implements it on both builds.
+struct IMediaEvent : public IDispatch {
+  virtual HRESULT STDMETHODCALLTYPE GetEventHandle(OAEVENT* hEvent) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetEvent(LONG* lEventCode, LONG_PTR* lParam1, LONG_PTR* lParam2,
+                                             LONG msTimeout) = 0;
+  virtual HRESULT STDMETHODCALLTYPE WaitForCompletion(LONG msTimeout, LONG* pEvCode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CancelDefaultHandling(LONG lEvCode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE RestoreDefaultHandling(LONG lEvCode) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FreeEventParams(LONG lEvCode, LONG_PTR lParam1,
+                                                    LONG_PTR lParam2) = 0;
 };
 
 #endif  // QUILLFEN_PLATFORM_POSIX_GRAPH_INTERFACES_H_

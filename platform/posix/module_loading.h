@@ -1,5 +1,5 @@
 // Loading a module at run time, over the dynamic loader: LoadLibraryA, GetProcAddress,
-// FreeLibrary, GetModuleFileNameA, and the module entry point DllMain.
+// FreeLibrary, GetModuleFileNameA and GetModuleFileNameW, and the module entry point DllMain.
 //
 // A module handle (HMODULE, also HINSTANCE) is the loader's handle of a shared object; the null
 // handle stands for the program itself. Each LoadLibraryA adds one reference to the object and
@@ -42,6 +42,9 @@ BOOL FreeLibrary(HMODULE module);
 // writes the first size - 1 characters and a null, answers `size` and sets
 // ERROR_INSUFFICIENT_BUFFER. 0 on failure.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
+// The same path as wide text, `size` counting WCHAR units (module_loading_wide.cc). 0 with
+// ERROR_NO_UNICODE_TRANSLATION when the loader's path is not UTF-8.
+DWORD GetModuleFileNameW(HMODULE module, LPWSTR fileName, DWORD size);
 
 // Defined by each module: called by the loader (above) at load and unload. Its answer at load
 // is not checked here.

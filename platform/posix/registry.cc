@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/system_registry.h"
+
 namespace {
 
 struct CaseLess {
@@ -38,6 +40,8 @@ struct OpenKey {
 };
 
 struct Registry {
+  Registry();  // a fresh system's registry
+
   std::mutex mutex;
   std::map<ULONG_PTR, Node> roots;
   int writesBeforeFailure = -1;  // below 0: no failure set
@@ -103,6 +107,26 @@ LSTATUS MissingKey(HKEY key) { return key == nullptr ? ERROR_INVALID_HANDLE : ER
 HKEY NewHandle(OpenKey where) { return reinterpret_cast<HKEY>(new OpenKey(std::move(where))); }
 
 std::string ValueName(LPCSTR name) { return name == nullptr ? std::string() : std::string(name); }
+
+// Writes the keys of a fresh system (platform/posix/system_registry.h); not writes that a
+// failure set by FailRegistryWrites counts.
+void InstallSystemKeys(Registry& registry) {
+  for (const quillfen::standin::SystemRegistryValue& entry :
+       quillfen::standin::SystemRegistryValues()) {
+    Node* node = &registry.roots[reinterpret_cast<ULONG_PTR>(entry.root)];
+    for (const std::string& part : SplitPath(entry.key.c_str())) {
+      std::unique_ptr<Node>& child = node->subkeys[part];
+      if (child == nullptr) child = std::make_unique<Node>();
+      node = child.get();
+    }
+    Value& value = node->values[entry.name];
+    value.type = REG_SZ;
+    value.bytes.assign(entry.text.begin(), entry.text.end());
+    value.bytes.push_back(0);
+  }
+}
+
+Registry::Registry() { InstallSystemKeys(*this); }
 
 int CountBelow(const Node& node) {
   int count = 0;
@@ -246,6 +270,7 @@ void ResetRegistry() {
   Registry& registry = TheRegistry();
   std::lock_guard<std::mutex> lock(registry.mutex);
   registry.roots.clear();
+  InstallSystemKeys(registry);
   registry.writesBeforeFailure = -1;
   registry.failure = ERROR_SUCCESS;
 }

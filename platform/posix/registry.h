@@ -5,7 +5,9 @@
 // separated by '\'. A handle names its key by path: once the key is deleted, calls on it answer
 // ERROR_KEY_DELETED. A key with subkeys cannot be deleted (ERROR_ACCESS_DENIED): callers delete
 // deepest first. The default value of a key is the value with the empty (or null) name. The
-// registry belongs to the process and lives as long as it; nothing is kept on disk.
+// registry belongs to the process and lives as long as it; nothing is kept on disk. It starts as
+// a fresh system's does, holding the machine's own classes (platform/posix/system_registry.h)
+// and nothing else.
 #ifndef QUILLFEN_PLATFORM_POSIX_REGISTRY_H_
 #define QUILLFEN_PLATFORM_POSIX_REGISTRY_H_
 
@@ -72,10 +74,28 @@ LSTATUS RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWO
 // Deletes the key `subKey` of `key`, which must have no subkeys.
 LSTATUS RegDeleteKeyA(HKEY key, LPCSTR subKey);
 
+// The same calls for wide text (registry_wide.cc). Names and REG_SZ data are converted between
+// WCHAR and the stand-in's 8-bit code page, UTF-8 (platform/posix/wide_text.h), which holds
+// every code point: a value written through one kind of call reads the same through the other,
+// as the UTF-16 that Windows stores does. Wide REG_SZ sizes count bytes of WCHAR units; wide
+// text with a unit that is no code point, or stored text that is not UTF-8, answers
+// ERROR_NO_UNICODE_TRANSLATION.
+LSTATUS RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options,
+                        REGSAM desired, LPSECURITY_ATTRIBUTES security, PHKEY result,
+                        LPDWORD disposition);
+LSTATUS RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+LSTATUS RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
+                       DWORD size);
+LSTATUS RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                         LPDWORD size);
+LSTATUS RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameSize, LPDWORD reserved,
+                      LPWSTR keyClass, LPDWORD classSize, PFILETIME lastWriteTime);
+LSTATUS RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+
 namespace quillfen::standin {
 
-// Test hooks of the registry. Empties it (handles still open answer ERROR_KEY_DELETED) and
-// clears a write failure.
+// Test hooks of the registry. Returns it to a fresh system's (the machine's own classes only;
+// handles still open on other keys answer ERROR_KEY_DELETED) and clears a write failure.
 void ResetRegistry();
 // After `successfulWrites` more successful writes (RegCreateKeyExA that creates, RegSetValueExA,
 // RegDeleteKeyA), every write answers `error` until the next reset. `error` ERROR_SUCCESS turns

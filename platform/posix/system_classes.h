@@ -1,5 +1,7 @@
 // The classes the stand-in itself serves, as the system's own servers do on Windows (the
-// filter mappers). Used by CoGetClassObject only.
+// filter mappers). Used by CoGetClassObject only. The system's graph manager and null renderer
+// are not among them: they come from the system module, which the registry names
+// (platform/posix/system_registry.h).
 #ifndef QUILLFEN_PLATFORM_POSIX_SYSTEM_CLASSES_H_
 #define QUILLFEN_PLATFORM_POSIX_SYSTEM_CLASSES_H_
 

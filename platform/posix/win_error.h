@@ -17,6 +17,7 @@
 #define ERROR_PROC_NOT_FOUND 127L
 #define ERROR_MORE_DATA 234L
 #define ERROR_NO_MORE_ITEMS 259L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 
 // Per thread, as on Windows: the calls that document it set it when they fail.
 DWORD GetLastError();

@@ -83,7 +83,10 @@ TEST_F(CaptureIntakeTest, Wav48CaptureHoldsTheInputBytesAndPatchedSizes) {
   EXPECT_EQ(file.substr(36, 4), "data");
   EXPECT_EQ(Le32(file, 4), expected.size() + 36);
   EXPECT_EQ(Le32(file, 40), expected.size());
-  EXPECT_EQ(fe().wavDataBytes(), expected.size());
+  const CaptureStatus status = fe().status().Read();
+  EXPECT_EQ(status.state, CaptureState::kFinished);
+  EXPECT_EQ(status.units, expected.size() / 4);  // pairs
+  EXPECT_EQ(status.bytes, file.size());
   EXPECT_EQ(file.substr(44), expected);
 }
 
@@ -116,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, WavHeaderTest,
 // Collects what the converter makes of the same input, as the file should hold it.
 class BytesSink : public FrameSink {
  public:
-  void TakeFrame(const std::int16_t (&frame)[2][kSamplesPerFrame]) override {
+  void TakeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]) override {
     std::vector<std::int16_t> pairs;
     for (int i = 0; i < kSamplesPerFrame; ++i) {
       pairs.push_back(frame[0][i]);
@@ -228,6 +231,36 @@ TEST_F(CaptureIntakeTest, BuffersOfFewerThanFourBytesTakeNothing) {
   }
   Stop();
 }
+
+// The WAV size limit (lowered here) in both WAV modes: the file takes the whole pairs that
+// fit, the capture runs on until its stop without writing, and the status says why.
+class SizeLimitTest : public CaptureIntakeTest, public ::testing::WithParamInterface<LONG> {};
+
+TEST_P(SizeLimitTest, AFullWavFileStaysWholeWhileTheCaptureRunsOn) {
+  constexpr std::uint32_t kLimit = 20000;
+  frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper(),
+                                                AllocateNamedBuffer, kLimit);
+  StartWav(GetParam(), "full.wav");
+  const std::vector<std::uint8_t> bytes = PairsToBytes(StereoTone(1920));
+  for (int n = 0; n < 8; ++n) Feed(bytes, n * 400000, (n + 1) * 400000);
+  EXPECT_EQ(fe().captureFlag(), 1);
+  EXPECT_EQ(fe().status().Read().state, CaptureState::kSizeLimitReached);
+  const std::string file = Stop();
+  const qf_test::WavCaptureView view = qf_test::ReadWavCapture(file);
+  EXPECT_EQ(view.problem, "");
+  EXPECT_EQ(view.declaredBytes, kLimit);
+  EXPECT_EQ(view.sampleBytes, kLimit);
+  const CaptureStatus status = fe().status().Read();
+  EXPECT_EQ(status.state, CaptureState::kSizeLimitReached);
+  EXPECT_EQ(status.units, kLimit / 4);
+  EXPECT_EQ(status.bytes, 44u + kLimit);
+  const std::string log = LogText();
+  const std::string full = "Output wav file is full, audio not written \n";
+  EXPECT_NE(log.find(full), std::string::npos);
+  EXPECT_EQ(log.find(full), log.rfind(full)) << "logged once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SizeLimitTest, ::testing::Values(kCaptureWav48, kCaptureWav44));
 
 TEST_F(CaptureIntakeTest, EveryStartBeginsFromTheStartState) {
   StartWav(2, "one.wav");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <string>
@@ -112,6 +113,11 @@ TEST_F(MpegCaptureTest, UnusableBitRateIndexLeavesIdle) {
     FeedTone(kBufferPairs);
     EXPECT_EQ(startTime, -5);
     EXPECT_FALSE(FileExists(Path("bad.mpa")));
+    const CaptureStatus status = fe().status().Read();
+    EXPECT_EQ(status.state, CaptureState::kCreateFailed);
+    EXPECT_EQ(status.systemError, 0);  // the filter refused it, not the system
+    EXPECT_EQ(fe().status().path(), path.data());
+    EXPECT_STREQ(path.data(), Path("bad.mp2").c_str());  // nothing was created
     char message[128];
     std::snprintf(message, sizeof message, kBadBitrateMessage, static_cast<int>(index));
     EXPECT_NE(LogText().find(message), std::string::npos);
@@ -126,6 +132,9 @@ TEST_F(MpegCaptureTest, UnopenableStreamLeavesIdle) {
   StartOrStop(path);
   EXPECT_EQ(fe().captureFlag(), 0);
   EXPECT_EQ(clock_.privateTime(), kClockStart);
+  EXPECT_EQ(fe().status().Read().state, CaptureState::kCreateFailed);
+  EXPECT_EQ(fe().status().Read().systemError, ENOENT);
+  EXPECT_EQ(fe().status().path(), Path("no-such-dir/take.mpa"));
   EXPECT_NE(LogText().find("\n## Start capturing \n\nCould not open output mp2 file \n"),
             std::string::npos);
 }
@@ -155,17 +164,26 @@ TEST_F(MpegCaptureTest, CaptureWithoutAWholeFrameLeavesAnEmptyFile) {
 TEST_F(MpegCaptureTest, FailedWritesAreLoggedOnceAndReported) {
   if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   EXPECT_EQ(Capture("ok.mp2", 4800).size(), 731u + 732u + 731u);
-  EXPECT_FALSE(fe().lastCaptureWriteFailed());
+  EXPECT_EQ(fe().status().Read().state, CaptureState::kFinished);
+  EXPECT_EQ(fe().status().Read().units, 3u);
   std::vector<char> path = PathBuffer("/dev/full");
   StartOrStop(path);
   ASSERT_EQ(fe().captureFlag(), 1);
   FeedTone(48000);
+  // Writing ended at the first frame; the capture runs on until its stop.
+  EXPECT_EQ(fe().status().Read().state, CaptureState::kWriteFailed);
+  EXPECT_EQ(fe().captureFlag(), 1);
   StartOrStop(path);
-  EXPECT_TRUE(fe().lastCaptureWriteFailed());
+  const CaptureStatus status = fe().status().Read();
+  EXPECT_EQ(status.state, CaptureState::kWriteFailed);
+  EXPECT_EQ(status.systemError, ENOSPC);
+  EXPECT_EQ(status.units, 0u);
+  EXPECT_EQ(fe().status().path(), "/dev/full");
+  const std::string message = "Could not write output mp2 file \n";
   const std::string log = LogText();
-  const std::size_t first = log.find(kWriteFailedMessage);
+  const std::size_t first = log.find(message);
   ASSERT_NE(first, std::string::npos);
-  EXPECT_EQ(log.find(kWriteFailedMessage, first + 1), std::string::npos);
+  EXPECT_EQ(log.find(message, first + 1), std::string::npos);
 }
 
 // Takes in a row on one front end, each of another signal: every take is byte for byte what a
@@ -242,10 +260,15 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   const std::string wav = Capture("converted.wav", 24000);  // 22050 samples: 19 frames
   ASSERT_EQ(wav.size(), 44u + 19u * 4608u);
 
+  struct Frames final : MpaFrameOutput {
+    void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override {
+      stream.append(reinterpret_cast<const char*>(bytes), count);
+    }
+    std::string stream;
+  } direct;
   DiagnosticLog quiet;
   MpaEncoder encoder(quiet);
-  std::vector<char> direct = PathBuffer(Path("direct.mp2"));
-  ASSERT_EQ(encoder.OpenEncoder(direct.data(), 11), 0);
+  ASSERT_EQ(encoder.OpenEncoder(11, direct), 0);
   for (int f = 0; f < 19; ++f) {
     std::int16_t frame[2][kSamplesPerFrame];
     for (int i = 0; i < kSamplesPerFrame; ++i) {
@@ -260,7 +283,7 @@ TEST_F(MpegCaptureTest, EncodesTheFramesThatTheConverterProduces) {
   encoder.CloseEncoder();
 
   fe().SetAudioMode(0);
-  EXPECT_EQ(Capture("captured.mp2", 24000), ReadFile(Path("direct.mpa")));
+  EXPECT_EQ(Capture("captured.mp2", 24000), direct.stream);
 }
 
 TEST_F(MpegCaptureTest, AModeChangeDuringTheCaptureKeepsItMpeg) {

@@ -6,7 +6,9 @@
 #include <random>
 #include <vector>
 
+#include "capture/internal/resampler_kernels.h"
 #include "capture_test_support.h"
+#include "tests/support/kernel_builds.h"
 
 namespace quillfen {
 
@@ -45,16 +47,21 @@ struct Intake {
   FrameAssembly frames;
 };
 
-// Feeds `interleaved` in buffers of the given pair counts (cycled until all is used).
+// Feeds `interleaved` in buffers of the given pair counts (cycled until all is used), through
+// ConvertPairs or, when given, one build of the bulk loop.
 CollectingSink Convert(Intake& a, const std::vector<std::int16_t>& interleaved,
-                       const std::vector<int>& division) {
+                       const std::vector<int>& division, const ResamplerKernels* build = nullptr) {
   const std::vector<std::uint8_t> bytes = PairsToBytes(interleaved);
   const int total = static_cast<int>(interleaved.size() / 2);
   CollectingSink sink;
   int done = 0;
   for (std::size_t k = 0; done < total; ++k) {
     const int n = std::min(division[k % division.size()], total - done);
-    ConvertPairs(a.converter, bytes.data() + 4 * done, n, a.frames, sink);
+    if (build == nullptr) {
+      ConvertPairs(a.converter, bytes.data() + 4 * done, n, a.frames, sink);
+    } else {
+      ConvertPairsWith(*build, a.converter, bytes.data() + 4 * done, n, a.frames, sink);
+    }
     done += n;
   }
   return sink;
@@ -127,9 +134,10 @@ TEST(Resampler, RandomDivisionsGiveTheSameSamples) {
 }
 
 // Noise over the whole 16-bit range, with runs of the extreme values side by side, in long
-// buffers and short ones (the bulk loop runs eight instants at a time where the processor has
-// AVX-512, the last ones of a buffer or a frame one by one): every sample the direct form's.
-TEST(Resampler, FullRangeNoiseMatchesTheDirectFormHoweverDivided) {
+// buffers and short ones, through every build of the bulk loop that runs here (the AVX-512 one
+// makes eight instants at a time, the last ones of a buffer or a frame one by one): every sample
+// the direct form's, and the state after the last buffer the same.
+TEST(Resampler, FullRangeNoiseMatchesTheDirectFormHoweverDividedInEveryBuild) {
   std::mt19937 random(2026);
   std::vector<std::int16_t> input(2 * 30000);
   for (std::size_t i = 0; i < input.size(); ++i) {
@@ -137,17 +145,27 @@ TEST(Resampler, FullRangeNoiseMatchesTheDirectFormHoweverDivided) {
     input[i] = extreme ? static_cast<std::int16_t>((random() & 1) != 0 ? 32767 : -32768)
                        : static_cast<std::int16_t>(random());
   }
-  for (const std::vector<int>& division :
-       {std::vector<int>{30000}, std::vector<int>{4096, 1, 17, 9, 10, 11}, std::vector<int>{19}}) {
-    Intake a;
-    CollectingSink sink = Convert(a, input, division);
-    sink.TakeRest(a.frames);
-    const std::vector<std::int16_t> left = DirectConversion(input, 0, 30000);
-    const std::vector<std::int16_t> right = DirectConversion(input, 1, 30000);
-    ASSERT_GE(sink.left.size(), left.size());
-    for (std::size_t k = 0; k < left.size(); ++k) {
-      ASSERT_EQ(sink.left[k], left[k]) << "output " << k << ", buffers of " << division[0];
-      ASSERT_EQ(sink.right[k], right[k]) << "output " << k << ", buffers of " << division[0];
+  const std::vector<std::int16_t> left = DirectConversion(input, 0, 30000);
+  const std::vector<std::int16_t> right = DirectConversion(input, 1, 30000);
+  ASSERT_EQ(qf_test::KernelOrderProblem(ResamplerKernelBuilds()), "");
+  for (const ResamplerKernels& build : qf_test::RunnableBuilds(ResamplerKernelBuilds())) {
+    Intake scalar;
+    Convert(scalar, input, {30000}, &ResamplerKernelBuilds().front());
+    for (const std::vector<int>& division :
+         {std::vector<int>{30000}, std::vector<int>{4096, 1, 17, 9, 10, 11},
+          std::vector<int>{19}}) {
+      SCOPED_TRACE(testing::Message() << build.name << ", buffers of " << division[0]);
+      Intake a;
+      CollectingSink sink = Convert(a, input, division, &build);
+      EXPECT_EQ(a.converter.resamplePosition, scalar.converter.resamplePosition);
+      EXPECT_EQ(a.converter.resamplePhase, scalar.converter.resamplePhase);
+      EXPECT_EQ(a.frames.frameFill, scalar.frames.frameFill);
+      sink.TakeRest(a.frames);
+      ASSERT_GE(sink.left.size(), left.size());
+      for (std::size_t k = 0; k < left.size(); ++k) {
+        ASSERT_EQ(sink.left[k], left[k]) << "output " << k;
+        ASSERT_EQ(sink.right[k], right[k]) << "output " << k;
+      }
     }
   }
 }

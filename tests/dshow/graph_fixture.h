@@ -10,11 +10,17 @@
 
 #include "dshow/object_count.h"
 #include "tests/dshow/test_in_place_filter.h"
-#include "tools/graph/graph_driver.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/pcm_source_filter.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen {
+
+using qf_test::ReceivedSample;
+using qf_test::RecordingSink;
+using qf_test::RecordingSinkConfig;
+using qf_test::SegmentNotice;
+using qf_test::TestGraph;
 
 inline constexpr DWORD kWaitMs = 10000;
 
@@ -59,7 +65,8 @@ class GraphTest : public ::testing::Test {
     ASSERT_NE(filter_->GetPin(0), nullptr);  // the pins exist from here on
     sink_ = RecordingSink::Create(std::move(sink), &hr);
     ASSERT_EQ(hr, S_OK);
-    graph_ = std::make_unique<GraphDriver>();
+    graph_ = std::make_unique<TestGraph>();
+    ASSERT_EQ(graph_->Created(), S_OK);
     ASSERT_EQ(graph_->AddFilter(source_, L"source"), S_OK);
     ASSERT_EQ(graph_->AddFilter(filter_, L"filter"), S_OK);
     ASSERT_EQ(graph_->AddFilter(sink_, L"sink"), S_OK);
@@ -79,7 +86,7 @@ class GraphTest : public ::testing::Test {
   PcmSourceFilter* source_ = nullptr;
   TestInPlaceFilter* filter_ = nullptr;
   RecordingSink* sink_ = nullptr;
-  std::unique_ptr<GraphDriver> graph_;
+  std::unique_ptr<TestGraph> graph_;
 
  private:
   LONG baseObjects_ = 0;

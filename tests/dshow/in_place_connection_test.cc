@@ -86,14 +86,16 @@ TEST_F(ConnectionTest, InputRefusesWhatTheDownstreamPinRefuses) {
   EXPECT_TRUE(sink_->ConnectionType() == PcmAt(44100));
   EXPECT_EQ(ConnectSource(), VFW_E_NO_ACCEPTABLE_TYPES);
   EXPECT_FALSE(filter_->InputPin()->IsConnected());
-  EXPECT_EQ(graph_->ReconnectCount(), 0);
+  EXPECT_EQ(filter_->outputConnections, 1);  // not broken and made again for the input
 }
 
 TEST_F(ConnectionTest, OutputCompletingReconnectsTheInput) {
   Build(SourceConfig(4000, 1000, true));
   ASSERT_EQ(ConnectSource(), S_OK);
   ASSERT_EQ(ConnectSink(), S_OK);
-  EXPECT_EQ(graph_->ReconnectCount(), 1);
+  // The input was connected again; the output once.
+  EXPECT_EQ(filter_->inputConnections, 2);
+  EXPECT_EQ(filter_->outputConnections, 1);
   EXPECT_TRUE(filter_->InputPin()->IsConnected());
   EXPECT_TRUE(ConnectionType(filter_->InputPin()) == ConnectionType(filter_->OutputPin()));
   // After the reconnection the upstream filter fills the buffers that go downstream.
@@ -111,7 +113,8 @@ TEST_F(ConnectionTest, InputCompletingWithAnotherTypeReconnectsTheOutput) {
   ASSERT_EQ(ConnectSource(), S_OK);
   // The output is reconnected with the input's type; its completion then reconnects the input
   // with the output's, which is the same by now.
-  EXPECT_EQ(graph_->ReconnectCount(), 2);
+  EXPECT_EQ(filter_->outputConnections, 2);
+  EXPECT_EQ(filter_->inputConnections, 2);
   EXPECT_TRUE(sink_->ConnectionType() == PcmAt(48000));
   EXPECT_TRUE(ConnectionType(filter_->InputPin()) == PcmAt(48000));
   EXPECT_TRUE(ConnectionType(filter_->OutputPin()) == PcmAt(48000));
@@ -125,7 +128,8 @@ TEST_F(ConnectionTest, SameTypeOnBothSidesNeedsNoReconnection) {
   Build(SourceConfig(1000, 1000, true), sink);
   ASSERT_EQ(ConnectSink(), S_OK);
   ASSERT_EQ(ConnectSource(), S_OK);
-  EXPECT_EQ(graph_->ReconnectCount(), 0);
+  EXPECT_EQ(filter_->inputConnections, 1);
+  EXPECT_EQ(filter_->outputConnections, 1);
 }
 
 TEST_F(ConnectionTest, OutputFirstThenCopyingSizesTheOutputBuffersToTheInput) {
@@ -137,7 +141,8 @@ TEST_F(ConnectionTest, OutputFirstThenCopyingSizesTheOutputBuffersToTheInput) {
   Build(std::move(source), sink);
   ASSERT_EQ(ConnectSink(), S_OK);  // no input yet: buffers sized without it
   ASSERT_EQ(ConnectSource(), S_OK);
-  EXPECT_EQ(graph_->ReconnectCount(), 0);
+  EXPECT_EQ(filter_->inputConnections, 1);
+  EXPECT_EQ(filter_->outputConnections, 1);
   ASSERT_TRUE(filter_->UsingDifferentAllocators());
   RunToEnd();
   for (HRESULT hr : source_->DeliveryResults()) EXPECT_EQ(hr, S_OK);

@@ -288,7 +288,7 @@ TEST_F(GraphTest, QualityFromDownstreamReachesTheInputPinsSink) {
 
   ASSERT_EQ(graph_->Pause(), S_OK);
   EXPECT_EQ(sink_->SendQuality(late), S_OK);
-  EXPECT_EQ(GraphDriver::SendQualityUpstream(sink_->InputPin(), late), S_OK);
+  EXPECT_EQ(qf_test::SendQualityUpstream(sink_->InputPin(), late), S_OK);
   EXPECT_EQ(filter_->alterQualityCalls.load(), 3);
   const std::vector<Quality> got = filter_->quality.Messages();
   ASSERT_EQ(got.size(), 2u);

@@ -1,6 +1,6 @@
 // A trivial in-place filter for the framework's tests: accepts FORMAT_WaveFormatEx types,
-// counts its hooks, and answers Transform as told. It hands its pins a quality sink of its
-// own at the start of streaming, as a real filter would.
+// counts its hooks and its pins' connections, and answers Transform as told. It hands its pins
+// a quality sink of its own at the start of streaming, as a real filter would.
 #ifndef QUILLFEN_TESTS_DSHOW_TEST_IN_PLACE_FILTER_H_
 #define QUILLFEN_TESTS_DSHOW_TEST_IN_PLACE_FILTER_H_
 
@@ -88,6 +88,10 @@ class TestInPlaceFilter final : public CTransInPlaceFilter {
     alterQualityCalls.fetch_add(1);
     return CTransInPlaceFilter::AlterQuality(q);
   }
+  HRESULT CompleteConnect(PIN_DIRECTION direction, IPin* pReceivePin) override {
+    (direction == PINDIR_INPUT ? inputConnections : outputConnections).fetch_add(1);
+    return CTransInPlaceFilter::CompleteConnect(direction, pReceivePin);
+  }
 
   std::vector<IMediaSample*> Transformed() const {
     std::lock_guard<std::mutex> guard(lock_);
@@ -100,6 +104,9 @@ class TestInPlaceFilter final : public CTransInPlaceFilter {
   std::atomic<int> starts{0};
   std::atomic<int> stops{0};
   std::atomic<int> alterQualityCalls{0};
+  // Connections completed on each side; one more than the test made is a reconnection.
+  std::atomic<int> inputConnections{0};
+  std::atomic<int> outputConnections{0};
   RecordingQualitySink quality;
 
  private:

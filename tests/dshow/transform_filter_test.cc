@@ -63,7 +63,8 @@ TEST(TransformFilterTest, EachBufferBecomesANewOneWithTheInputsProperties) {
   auto* filter = new InvertFilter(nullptr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
-    GraphDriver graph;
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
     ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(graph.AddFilter(filter, L"invert"), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);

@@ -1,6 +1,6 @@
 // Greedy bit allocation: which entry gets the next step, what a step costs, when the loop
 // stops, and the allocation fields.
-#include "encoder/bit_allocation.h"
+#include "encoder/internal/bit_allocation.h"
 
 #include <gtest/gtest.h>
 

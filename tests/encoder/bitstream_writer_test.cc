@@ -1,6 +1,6 @@
 // The bit buffer: bit order, the descending-index buffer, its flush with the 4-byte carry,
-// the bit count and the end of the stream.
-#include "encoder/bitstream_writer.h"
+// the end of a frame, the bit count and the end of the stream.
+#include "encoder/internal/bitstream_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +15,21 @@ namespace quillfen {
 namespace {
 
 using encoder_test::BitReader;
-using encoder_test::ReadFile;
-using encoder_test::ScratchDir;
+using encoder_test::WrittenBytes;
 
-// A writer over a file of a scratch directory.
-struct FileWriter {
-  FileWriter() : path(dir.File("stream.bin")) {
+// A writer whose output gathers its bytes.
+struct GatheringWriter {
+  GatheringWriter() {
     EXPECT_TRUE(InitBitBuffer(writer, kBitBufferSize));
-    writer.file = std::fopen(path.c_str(), "wb");
+    writer.output = &output;
   }
-  ~FileWriter() { ReleaseBitBuffer(writer); }
-  // Ends the stream and returns the file's bytes.
+  ~GatheringWriter() { ReleaseBitBuffer(writer); }
+  // Ends the stream and returns every byte handed on.
   std::string Finish() {
     FinishBitstream(writer);
-    return ReadFile(path);
+    return output.stream;
   }
-  ScratchDir dir;
-  std::string path;
+  WrittenBytes output;
   BitstreamWriter writer;
 };
 
@@ -53,7 +51,7 @@ TEST(BitstreamWriterTest, SyncWordBitsMakeFfFd) {
 }
 
 TEST(BitstreamWriterTest, WideValueIsSplitAtTheByteBoundary) {
-  FileWriter w;
+  GatheringWriter w;
   WriteBits(w.writer, 0x5, 3);      // 101
   WriteBits(w.writer, 0x3FF, 10);   // 11111 | 11111
   WriteBits(w.writer, 0xFFFF0, 3);  // only the low three bits (000) count
@@ -62,11 +60,11 @@ TEST(BitstreamWriterTest, WideValueIsSplitAtTheByteBoundary) {
 }
 
 TEST(BitstreamWriterTest, FullBufferGoesOutAndKeepsFourBytes) {
-  FileWriter w;
+  GatheringWriter w;
   for (int i = 0; i < 4096; ++i) WriteBits(w.writer, static_cast<std::uint32_t>(i), 8);
-  std::fflush(w.writer.file);
-  const std::string flushed = ReadFile(w.path);
+  const std::string flushed = w.output.stream;
   ASSERT_EQ(flushed.size(), 4092u);
+  EXPECT_EQ(w.output.calls, 1);
   for (std::size_t i = 0; i < 4092; ++i) {
     ASSERT_EQ(static_cast<std::uint8_t>(flushed[i]), i & 0xFF) << i;
   }
@@ -84,7 +82,7 @@ TEST(BitstreamWriterTest, FullBufferGoesOutAndKeepsFourBytes) {
 }
 
 TEST(BitstreamWriterTest, ManyFieldsReadBackAcrossSeveralFlushes) {
-  FileWriter w;
+  GatheringWriter w;
   std::mt19937 random(4);
   std::vector<std::pair<std::uint32_t, int>> fields;
   std::int64_t bits = 0;
@@ -111,32 +109,42 @@ TEST(BitstreamWriterTest, ManyFieldsReadBackAcrossSeveralFlushes) {
 }
 
 TEST(BitstreamWriterTest, StreamEndsWithItsLastWholeByte) {
-  FileWriter w;
+  GatheringWriter w;
   WriteBits(w.writer, 0xFFFD, 16);
   EXPECT_EQ(w.Finish(), std::string("\xFF\xFD", 2));
 }
 
 TEST(BitstreamWriterTest, StreamWithNoBitsIsEmpty) {
-  FileWriter w;
+  GatheringWriter w;
   EXPECT_EQ(w.Finish(), "");
-  EXPECT_EQ(w.writer.file, nullptr);
+  EXPECT_EQ(w.output.calls, 0);
 }
 
 TEST(BitstreamWriterTest, PartialLastByteIsKept) {
-  FileWriter w;
+  GatheringWriter w;
   WriteBits(w.writer, 0x3, 2);
   EXPECT_EQ(w.Finish(), std::string("\xC0", 1));
 }
 
-TEST(BitstreamWriterTest, FailedWritesAreNoticed) {
-  BitstreamWriter writer;
-  ASSERT_TRUE(InitBitBuffer(writer, kBitBufferSize));
-  writer.file = std::fopen("/dev/full", "wb");
-  if (writer.file == nullptr) GTEST_SKIP() << "no /dev/full";
-  for (int i = 0; i < 3 * kBitBufferSize; ++i) WriteBits(writer, 0x55, 8);
-  FinishBitstream(writer);
-  EXPECT_TRUE(writer.writeFailed);
-  ReleaseBitBuffer(writer);
+// Each frame reaches the output whole at its EndFrame, in one piece, and the next one starts
+// at the top of the buffer again: frames of 731 bytes never meet a flush.
+TEST(BitstreamWriterTest, EndFrameHandsOnTheWholeFrame) {
+  GatheringWriter w;
+  std::size_t before = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    const int calls = w.output.calls;
+    for (int i = 0; i < 731; ++i) WriteBits(w.writer, static_cast<std::uint32_t>(frame + i), 8);
+    EndFrame(w.writer);
+    ASSERT_EQ(w.output.stream.size(), before + 731) << frame;
+    EXPECT_EQ(w.output.calls, calls + 1) << frame;
+    EXPECT_EQ(w.writer.byteIndex, kBitBufferSize - 1);
+    for (std::size_t i = 0; i < 731; ++i) {
+      ASSERT_EQ(static_cast<std::uint8_t>(w.output.stream[before + i]),
+                (static_cast<std::size_t>(frame) + i) & 0xFF);
+    }
+    before += 731;
+  }
+  EXPECT_EQ(w.Finish().size(), before);
 }
 
 void* NoMemory(std::size_t, const char*) { return nullptr; }

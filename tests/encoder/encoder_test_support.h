@@ -1,5 +1,5 @@
-// Helpers shared by the encoder tests: scratch files, a log that can be read back, a bit
-// reader for the streams the writer produces, and generated frames.
+// Helpers shared by the encoder tests: scratch files, a log that can be read back, what the
+// writer and the encoder hand on, a bit reader for those streams, and generated frames.
 #ifndef QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_ENCODER_ENCODER_TEST_SUPPORT_H_
 
@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/diagnostic_log.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/mpa_encoder.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
 
@@ -36,6 +38,26 @@ class LogCapture {
  private:
   ScratchDir dir_;
   std::string path_;
+};
+
+// The bytes a BitstreamWriter hands on, in order.
+struct WrittenBytes final : BitstreamOutput {
+  void TakeBytes(const std::uint8_t* bytes, std::size_t count) override {
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+    ++calls;
+  }
+  std::string stream;
+  int calls = 0;
+};
+
+// The frames an MpaEncoder hands on: the stream, and each frame's length.
+struct EncodedStream final : MpaFrameOutput {
+  void TakeFrameBytes(const std::uint8_t* bytes, std::size_t count) override {
+    stream.append(reinterpret_cast<const char*>(bytes), count);
+    frameLengths.push_back(count);
+  }
+  std::string stream;
+  std::vector<std::size_t> frameLengths;
 };
 
 // Reads a byte string most significant bit first.

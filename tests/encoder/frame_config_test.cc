@@ -1,5 +1,5 @@
 // Allocation tables, their choice per bit rate, and the slot account of each bit rate.
-#include "encoder/frame_config.h"
+#include "encoder/internal/frame_config.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "encoder/bitrate_tables.h"
-#include "encoder/frame_slots.h"
+#include "encoder/internal/frame_slots.h"
 #include "tests/encoder/layer2_tables.h"
 
 namespace quillfen {

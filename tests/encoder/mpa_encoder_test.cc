@@ -1,9 +1,8 @@
-// The encoder from open to close: the stream's frames, their geometry and structure, the
-// failures of the open, write failures, and captures one after another.
+// The encoder from open to close: the stream's frames, their geometry and structure, how they
+// are handed on, the failures of the open, and streams one after another.
 #include "encoder/mpa_encoder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <memory>
@@ -11,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "encoder/frame_slots.h"
+#include "encoder/internal/mpa_encoder_state.h"
 #include "tests/encoder/encoder_test_support.h"
 #include "tests/encoder/frame_payload.h"
 #include "tests/support/mpa_stream.h"
@@ -20,12 +19,10 @@ namespace quillfen {
 
 namespace {
 
-using encoder_test::FileExists;
+using encoder_test::EncodedStream;
 using encoder_test::FillToneFrame;
 using encoder_test::LogCapture;
-using encoder_test::ReadFile;
 using encoder_test::ReadFramePayload;
-using encoder_test::ScratchDir;
 using encoder_test::StereoFrame;
 
 // One frame of a stream as the independent parsers read it: the framing (tests/support) and
@@ -54,14 +51,12 @@ std::vector<ParsedFrame> ParseStream(const std::string& stream) {
   return frames;
 }
 
-// Runs one capture of `frames` frames of the tone signal (starting at frame `first`) into
-// `path`; returns the running bit count after each frame.
-std::vector<std::int32_t> Capture(MpaEncoder& encoder, const std::string& path, int bitrateIndex,
+// Runs one stream of `frames` frames of the tone signal (starting at frame `first`) into
+// `output`; returns the running bit count after each frame.
+std::vector<std::int32_t> Capture(MpaEncoder& encoder, EncodedStream& output, int bitrateIndex,
                                   int frames, int first = 0) {
-  std::vector<char> buffer(path.begin(), path.end());
-  buffer.push_back('\0');
   std::vector<std::int32_t> counts;
-  if (encoder.OpenEncoder(buffer.data(), bitrateIndex) != 0) {
+  if (encoder.OpenEncoder(bitrateIndex, output) != 0) {
     ADD_FAILURE() << "open failed";
     return counts;
   }
@@ -76,14 +71,11 @@ std::vector<std::int32_t> Capture(MpaEncoder& encoder, const std::string& path, 
 }
 
 TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
-  ScratchDir dir;
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  std::string name = dir.File("take.mp2");
-  std::vector<char> path(name.begin(), name.end());
-  path.push_back('\0');
-  ASSERT_EQ(encoder.OpenEncoder(path.data(), 11), 0);
-  EXPECT_EQ(std::string(path.data()), dir.File("take.mpa"));
+  EncodedStream output;
+  ASSERT_EQ(encoder.OpenEncoder(11, output), 0);
+  EXPECT_TRUE(output.stream.empty());
 
   const int kPadding[14] = {0, 1, 0, 1, 0, 1, 0, 0, 1, 0, 1, 0, 1, 0};
   StereoFrame frameStore = {};
@@ -93,12 +85,15 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
     FillToneFrame(*frame, n);
     const std::int32_t after = encoder.EncodeFrame(*frame);
     EXPECT_EQ(after - before, (731 + kPadding[n]) * 8) << n;
+    // Handed on whole, at once.
+    ASSERT_EQ(output.frameLengths.size(), static_cast<std::size_t>(n) + 1);
+    EXPECT_EQ(output.frameLengths.back(), static_cast<std::size_t>(731 + kPadding[n])) << n;
     before = after;
   }
   encoder.CloseEncoder();
   EXPECT_FALSE(encoder.isOpen());
 
-  const std::string stream = ReadFile(dir.File("take.mpa"));
+  const std::string stream = output.stream;
   ASSERT_EQ(stream.size(), 2u * 5120u);
   EXPECT_EQ(stream.substr(0, 4), std::string("\xFF\xFD\xB0\x04", 4));
   EXPECT_EQ(stream.substr(731, 4), std::string("\xFF\xFD\xB2\x04", 4));
@@ -114,11 +109,11 @@ TEST(MpaEncoderTest, At224kbpsFramesFollowTheSlotAccount) {
 }
 
 TEST(MpaEncoderTest, At64kbpsNearlyEveryFrameIsPadded) {
-  ScratchDir dir;
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  Capture(encoder, dir.File("low.mpa"), 4, 50);
-  const std::vector<ParsedFrame> frames = ParseStream(ReadFile(dir.File("low.mpa")));
+  EncodedStream output;
+  Capture(encoder, output, 4, 50);
+  const std::vector<ParsedFrame> frames = ParseStream(output.stream);
   ASSERT_EQ(frames.size(), 50u);
   EXPECT_EQ(frames[0].padding, 1);
   EXPECT_EQ(frames[0].length, 209u);
@@ -135,11 +130,11 @@ class EveryBitrateTest : public ::testing::TestWithParam<int> {};
 
 TEST_P(EveryBitrateTest, FramesAreSoundAndOfTheirLength) {
   const int index = GetParam();
-  ScratchDir dir;
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  const std::vector<std::int32_t> counts = Capture(encoder, dir.File("rate.mpa"), index, 12);
-  const std::string stream = ReadFile(dir.File("rate.mpa"));
+  EncodedStream output;
+  const std::vector<std::int32_t> counts = Capture(encoder, output, index, 12);
+  const std::string& stream = output.stream;
   const std::vector<ParsedFrame> frames = ParseStream(stream);
   ASSERT_EQ(frames.size(), 12u);
   std::size_t total = 0;
@@ -156,29 +151,27 @@ TEST_P(EveryBitrateTest, FramesAreSoundAndOfTheirLength) {
 INSTANTIATE_TEST_SUITE_P(Indexes, EveryBitrateTest, ::testing::Range(1, 15));
 
 TEST(MpaEncoderTest, SilenceGivesSoundFrames) {
-  ScratchDir dir;
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  char path[4096];
-  std::snprintf(path, sizeof path, "%s", dir.File("quiet.mpa").c_str());
-  ASSERT_EQ(encoder.OpenEncoder(path, 11), 0);
+  EncodedStream output;
+  ASSERT_EQ(encoder.OpenEncoder(11, output), 0);
   StereoFrame frameStore = {};
   StereoFrame* const frame = &frameStore;
   std::memset(frame, 0, sizeof *frame);
   for (int n = 0; n < 5; ++n) encoder.EncodeFrame(*frame);
   encoder.CloseEncoder();
-  const std::vector<ParsedFrame> frames = ParseStream(ReadFile(path));
+  const std::vector<ParsedFrame> frames = ParseStream(output.stream);
   ASSERT_EQ(frames.size(), 5u);
   for (const ParsedFrame& f : frames) EXPECT_EQ(f.error, "");
 }
 
-TEST(MpaEncoderTest, CaptureWithoutAFrameLeavesAnEmptyFile) {
-  ScratchDir dir;
+TEST(MpaEncoderTest, StreamWithoutAFrameHandsOnNothing) {
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  Capture(encoder, dir.File("none.mpa"), 11, 0);
-  EXPECT_TRUE(FileExists(dir.File("none.mpa")));
-  EXPECT_EQ(ReadFile(dir.File("none.mpa")), "");
+  EncodedStream output;
+  Capture(encoder, output, 11, 0);
+  EXPECT_EQ(output.stream, "");
+  EXPECT_TRUE(output.frameLengths.empty());
 }
 
 TEST(MpaEncoderTest, EncodeWhileClosedDoesNothing) {
@@ -190,58 +183,30 @@ TEST(MpaEncoderTest, EncodeWhileClosedDoesNothing) {
   EXPECT_EQ(encoder.EncodeFrame(*frame), 0);
   encoder.CloseEncoder();
   EXPECT_FALSE(encoder.isOpen());
+  EncodedStream output;
+  Capture(encoder, output, 11, 1);  // and a closed stream's output is not used again
+  encoder.EncodeFrame(*frame);
+  EXPECT_EQ(output.frameLengths.size(), 1u);
 }
 
-TEST(MpaEncoderTest, DestructionClosesTheStream) {
-  ScratchDir dir;
-  {
-    DiagnosticLog log;
-    MpaEncoder encoder(log);
-    char path[4096];
-    std::snprintf(path, sizeof path, "%s", dir.File("left.mpa").c_str());
-    ASSERT_EQ(encoder.OpenEncoder(path, 11), 0);
-    StereoFrame frameStore = {};
-    StereoFrame* const frame = &frameStore;
-    FillToneFrame(*frame, 0);
-    encoder.EncodeFrame(*frame);
-  }
-  EXPECT_EQ(ReadFile(dir.File("left.mpa")).size(), 731u);
-}
-
-bool HoldsNoBuffer(const MpaEncoderState& st) {
-  return st.sbSample == nullptr && st.winQue == nullptr && st.subband == nullptr &&
-         st.winBuf == nullptr && st.config.allocationTable == nullptr &&
-         st.writer.data == nullptr && st.writer.file == nullptr;
+bool HoldsNoBuffer(const MpaEncoderState* st) {
+  return st != nullptr && st->sbSample == nullptr && st->winQue == nullptr &&
+         st->subband == nullptr && st->winBuf == nullptr && st->config.allocationTable == nullptr &&
+         st->writer.data == nullptr && st->output == nullptr;
 }
 
 TEST(MpaEncoderTest, BitrateIndexOutsideOneToFourteenIsRefused) {
-  ScratchDir dir;
   for (int index : {0, 15, -1, 16}) {
     LogCapture logged;
     MpaEncoder encoder(logged.log);
-    std::string name = dir.File("bad.mp2");
-    std::vector<char> path(name.begin(), name.end());
-    path.push_back('\0');
-    EXPECT_EQ(encoder.OpenEncoder(path.data(), index), -1) << index;
+    EncodedStream output;
+    EXPECT_EQ(encoder.OpenEncoder(index, output), -1) << index;
     EXPECT_FALSE(encoder.isOpen());
     EXPECT_TRUE(HoldsNoBuffer(encoder.state()));
-    EXPECT_FALSE(FileExists(dir.File("bad.mpa")));
-    EXPECT_FALSE(FileExists(dir.File("bad.mp2")));
     char expected[128];
     std::snprintf(expected, sizeof expected, kBadBitrateMessage, index);
     EXPECT_EQ(logged.Text(), expected);
   }
-}
-
-TEST(MpaEncoderTest, UnopenableFileIsReported) {
-  LogCapture logged;
-  MpaEncoder encoder(logged.log);
-  char path[] = "/nonexistent-quillfen-dir/take.mp2";
-  EXPECT_EQ(encoder.OpenEncoder(path, 11), -1);
-  EXPECT_STREQ(path, "/nonexistent-quillfen-dir/take.mpa");
-  EXPECT_FALSE(encoder.isOpen());
-  EXPECT_TRUE(HoldsNoBuffer(encoder.state()));
-  EXPECT_EQ(logged.Text(), "Could not open output mp2 file \n");
 }
 
 // The one buffer name that the allocator below refuses.
@@ -255,19 +220,17 @@ void* RefuseOne(std::size_t size, const char* name) {
 class MissingBufferTest : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(MissingBufferTest, OpenFailsAndReleasesWhatItObtained) {
-  ScratchDir dir;
   LogCapture logged;
   MpaEncoder encoder(logged.log, RefuseOne);
   refusedBuffer = GetParam();
-  std::string name = dir.File("take.mpa");
-  std::vector<char> path(name.begin(), name.end());
-  path.push_back('\0');
-  EXPECT_EQ(encoder.OpenEncoder(path.data(), 11), -1);
+  EncodedStream refused;
+  EXPECT_EQ(encoder.OpenEncoder(11, refused), -1);
   EXPECT_TRUE(HoldsNoBuffer(encoder.state()));
-  EXPECT_FALSE(FileExists(name));
   refusedBuffer = nullptr;
-  const std::vector<std::int32_t> counts = Capture(encoder, name, 11, 2);
-  EXPECT_EQ(ParseStream(ReadFile(name)).size(), 2u);
+  EncodedStream output;
+  const std::vector<std::int32_t> counts = Capture(encoder, output, 11, 2);
+  EXPECT_EQ(ParseStream(output.stream).size(), 2u);
+  EXPECT_EQ(refused.stream, "");
   char expected[128];
   std::snprintf(expected, sizeof expected, kNoBufferMessage, GetParam());
   EXPECT_EQ(logged.Text(), expected);
@@ -278,26 +241,16 @@ INSTANTIATE_TEST_SUITE_P(Buffers, MissingBufferTest,
                                            "alloc"),
                          [](const auto& param) { return std::string(param.param); });
 
-TEST(MpaEncoderTest, FailedWritesAreLoggedOncePerCapture) {
-  if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  LogCapture logged;
-  MpaEncoder encoder(logged.log);
-  for (int capture = 0; capture < 2; ++capture) {
-    const std::vector<std::int32_t> counts = Capture(encoder, "/dev/full", 11, 30);
-    ASSERT_EQ(counts.size(), 30u);  // encoding went on
-  }
-  EXPECT_EQ(logged.Text(), std::string(kWriteFailedMessage) + kWriteFailedMessage);
-}
-
-TEST(MpaEncoderTest, CapturesInARowWriteIndependentFiles) {
-  ScratchDir dir;
+TEST(MpaEncoderTest, StreamsInARowAreIndependent) {
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  Capture(encoder, dir.File("first.mpa"), 11, 10);
-  const std::string first = ReadFile(dir.File("first.mpa"));
-  Capture(encoder, dir.File("second.mpa"), 11, 10);
-  const std::string second = ReadFile(dir.File("second.mpa"));
-  EXPECT_EQ(ReadFile(dir.File("first.mpa")), first);
+  EncodedStream firstOutput;
+  Capture(encoder, firstOutput, 11, 10);
+  const std::string first = firstOutput.stream;
+  EncodedStream secondOutput;
+  Capture(encoder, secondOutput, 11, 10);
+  const std::string second = secondOutput.stream;
+  EXPECT_EQ(firstOutput.stream, first);  // nothing more reached the first stream's output
 
   for (const std::string* stream : {&first, &second}) {
     const std::vector<ParsedFrame> frames = ParseStream(*stream);
@@ -308,50 +261,47 @@ TEST(MpaEncoderTest, CapturesInARowWriteIndependentFiles) {
   // give the same bytes, however many streams this encoder wrote before.
   EXPECT_EQ(second, first);
 
-  // A second encoder has histories of its own: its first capture is the first one again.
+  // A second encoder has histories of its own: its first stream is the first one again.
   DiagnosticLog otherLog;
   MpaEncoder other(otherLog);
-  Capture(other, dir.File("other.mpa"), 11, 10);
-  EXPECT_EQ(ReadFile(dir.File("other.mpa")), first);
+  EncodedStream otherOutput;
+  Capture(other, otherOutput, 11, 10);
+  EXPECT_EQ(otherOutput.stream, first);
 }
 
 TEST(MpaEncoderTest, EncodersInTwoThreadsShareNothing) {
   // Each encoder holds its own histories; the tables they share are constant. Two captures
-  // running side by side give the files they give one after the other in fresh encoders.
-  ScratchDir dir;
-  auto run = [&](const std::string& name, int bitrateIndex, int first) {
+  // running side by side give the streams they give one after the other in fresh encoders.
+  auto run = [](EncodedStream* output, int bitrateIndex, int first) {
     DiagnosticLog log;
     MpaEncoder encoder(log);
-    Capture(encoder, dir.File(name), bitrateIndex, 20, first);
+    Capture(encoder, *output, bitrateIndex, 20, first);
   };
-  std::thread a(run, "a.mpa", 11, 0);
-  std::thread b(run, "b.mpa", 8, 50);
-  a.join();
-  b.join();
-  run("a-alone.mpa", 11, 0);
-  run("b-alone.mpa", 8, 50);
-  EXPECT_EQ(ReadFile(dir.File("a.mpa")), ReadFile(dir.File("a-alone.mpa")));
-  EXPECT_EQ(ReadFile(dir.File("b.mpa")), ReadFile(dir.File("b-alone.mpa")));
+  EncodedStream a, b, aAlone, bAlone;
+  std::thread ta(run, &a, 11, 0);
+  std::thread tb(run, &b, 8, 50);
+  ta.join();
+  tb.join();
+  run(&aAlone, 11, 0);
+  run(&bAlone, 8, 50);
+  EXPECT_EQ(a.stream, aAlone.stream);
+  EXPECT_EQ(b.stream, bAlone.stream);
 }
 
 TEST(MpaEncoderTest, ReopeningWhileOpenClosesTheFirstStream) {
-  ScratchDir dir;
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  char a[4096];
-  char b[4096];
-  std::snprintf(a, sizeof a, "%s", dir.File("a.mpa").c_str());
-  std::snprintf(b, sizeof b, "%s", dir.File("b.mpa").c_str());
-  ASSERT_EQ(encoder.OpenEncoder(a, 11), 0);
+  EncodedStream a, b;
+  ASSERT_EQ(encoder.OpenEncoder(11, a), 0);
   StereoFrame frameStore = {};
   StereoFrame* const frame = &frameStore;
   FillToneFrame(*frame, 0);
   encoder.EncodeFrame(*frame);
-  ASSERT_EQ(encoder.OpenEncoder(b, 7), 0);
+  ASSERT_EQ(encoder.OpenEncoder(7, b), 0);
   encoder.EncodeFrame(*frame);
   encoder.CloseEncoder();
-  EXPECT_EQ(ReadFile(a).size(), 731u);
-  EXPECT_EQ(ReadFile(b).size(), 366u);  // 112 kbit/s: f = 0.71, the first frame is padded
+  EXPECT_EQ(a.stream.size(), 731u);
+  EXPECT_EQ(b.stream.size(), 366u);  // 112 kbit/s: f = 0.71, the first frame is padded
 }
 
 }  // namespace

@@ -15,10 +15,10 @@ namespace quillfen {
 namespace {
 
 using encoder_reference::DirectEncoder;
+using encoder_test::EncodedStream;
 using encoder_test::FillToneFrame;
-using encoder_test::ReadFile;
-using encoder_test::ScratchDir;
 using encoder_test::StereoFrame;
+using encoder_test::WrittenBytes;
 
 enum class Signal { kTones, kLoudNoise, kSilenceThenClicks };
 
@@ -57,15 +57,13 @@ class PipelineTest : public ::testing::TestWithParam<PipelineCase> {};
 
 TEST_P(PipelineTest, StreamEqualsTheDirectPipeline) {
   const PipelineCase& c = GetParam();
-  ScratchDir dir;
-  const std::string fast = dir.File("fast.mpa");
-  const std::string direct = dir.File("direct.mpa");
   constexpr int kFrames = 24;
 
   DiagnosticLog log;
   MpaEncoder encoder(log);
-  std::string name = fast;
-  ASSERT_EQ(encoder.OpenEncoder(name.data(), c.bitrateIndex), 0);
+  EncodedStream fast;
+  ASSERT_EQ(encoder.OpenEncoder(c.bitrateIndex, fast), 0);
+  WrittenBytes direct;
   auto reference = std::make_unique<DirectEncoder>(direct, c.bitrateIndex);
   StereoFrame frame;
   for (int n = 0; n < kFrames; ++n) {
@@ -76,8 +74,8 @@ TEST_P(PipelineTest, StreamEqualsTheDirectPipeline) {
   encoder.CloseEncoder();
   reference->Finish();
 
-  const std::string a = ReadFile(fast);
-  const std::string b = ReadFile(direct);
+  const std::string& a = fast.stream;
+  const std::string& b = direct.stream;
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     ASSERT_EQ(a[i], b[i]) << "first difference at byte " << i;

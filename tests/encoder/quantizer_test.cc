@@ -1,5 +1,5 @@
 // Quantization of subband samples and the coding of the sample section.
-#include "encoder/quantizer.h"
+#include "encoder/internal/quantizer.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "encoder/quantizer_kernels.h"
+#include "encoder/internal/quantizer_kernels.h"
 #include "tests/encoder/encoder_test_support.h"
+#include "tests/support/kernel_builds.h"
 
 namespace quillfen {
 
@@ -158,15 +159,9 @@ TEST(QuantizeSubbandsTest, ReportsSamplesAboveTheirScaleFactor) {
 // its scale factor, on each table, with one channel or two, and with samples well inside,
 // exactly at and beyond the scale factors.
 TEST(QuantizeSubbandsTest, EveryBuildOfTheCodeLoopMatchesQuantizeSample) {
-  const QuantizerBuildList list = AvailableQuantizerBuilds();
-  std::vector<std::string> names;
-  for (int b = 0; b < list.count; ++b) names.push_back(list.builds[b].name);
-  EXPECT_EQ(names.front(), "portable");
-#if defined(QUILLFEN_AVX_KERNELS)
-  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) {
-    EXPECT_EQ(names.back(), "avx512");
-  }
-#endif
+  ASSERT_EQ(qf_test::KernelOrderProblem(QuantizerBuilds()), "");
+  const std::vector<QuantizerBuild> builds = qf_test::RunnableBuilds(QuantizerBuilds());
+  EXPECT_EQ(std::string(builds.front().name), "portable");
   std::mt19937 random(21);
   std::uniform_real_distribution<double> unit(-1.0, 1.0);
   for (int trial = 0; trial < 60; ++trial) {
@@ -198,11 +193,11 @@ TEST(QuantizeSubbandsTest, EveryBuildOfTheCodeLoopMatchesQuantizeSample) {
         }
       }
     }
-    for (int b = 0; b < list.count; ++b) {
+    for (const QuantizerBuild& build : builds) {
       SampleCodeArray codeStore;
       SampleCodeArray* const codes = &codeStore;
       std::memset(codes, 0xA5, sizeof *codes);
-      const bool beyond = list.builds[b].codes(index, *sb, allocation, *codes, c.config);
+      const bool beyond = build.codes(index, *sb, allocation, *codes, c.config);
       bool expectBeyond = false;
       for (int ch = 0; ch < 2; ++ch) {
         for (int s = 0; s < kSubbands; ++s) {
@@ -216,14 +211,13 @@ TEST(QuantizeSubbandsTest, EveryBuildOfTheCodeLoopMatchesQuantizeSample) {
                 expectBeyond |= std::fabs(x) > 1.0;
                 expected = QuantizeSample(x, c.table->entry[s][allocation[ch][s]]);
               }
-              ASSERT_EQ((*codes)[ch][p][j][s], expected)
-                  << names[static_cast<std::size_t>(b)] << " trial " << trial << " " << ch << " "
-                  << p << " " << j << " " << s;
+              ASSERT_EQ((*codes)[ch][p][j][s], expected) << build.name << " trial " << trial << " "
+                                                         << ch << " " << p << " " << j << " " << s;
             }
           }
         }
       }
-      EXPECT_EQ(beyond, expectBeyond) << names[static_cast<std::size_t>(b)] << " " << trial;
+      EXPECT_EQ(beyond, expectBeyond) << build.name << " " << trial;
     }
   }
 }

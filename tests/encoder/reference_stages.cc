@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "encoder/bitrate_tables.h"
-#include "encoder/frame_header.h"
+#include "encoder/internal/frame_header.h"
 
 namespace quillfen {
 
@@ -112,7 +112,7 @@ std::uint32_t DirectQuantize(double x, const AllocationEntry& entry) {
   return static_cast<std::uint32_t>(code);
 }
 
-DirectEncoder::DirectEncoder(const std::string& path, std::int32_t bitrateIndex) {
+DirectEncoder::DirectEncoder(BitstreamOutput& output, std::int32_t bitrateIndex) {
   header_.version = 1;
   header_.layer = 2;
   header_.bitrateIndex = bitrateIndex;
@@ -122,7 +122,7 @@ DirectEncoder::DirectEncoder(const std::string& path, std::int32_t bitrateIndex)
   config_.subbandLimit = ChooseAllocationTable(config_);
   config_.jointStereoBound = config_.subbandLimit;
   InitBitBuffer(writer_, kBitBufferSize);
-  writer_.file = std::fopen(path.c_str(), "wb");
+  writer_.output = &output;
   const double average = 1152 / 44.1 * (kLayer2BitrateKbps[bitrateIndex] / 8.0);
   wholeSlots_ = static_cast<std::int32_t>(average);
   slotFraction_ = average - wholeSlots_;

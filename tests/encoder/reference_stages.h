@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <string>
 
-#include "encoder/bit_allocation.h"
-#include "encoder/bitstream_writer.h"
-#include "encoder/frame_config.h"
-#include "encoder/quantizer.h"
-#include "encoder/scale_factors.h"
-#include "encoder/subband_filter.h"
+#include "encoder/internal/bit_allocation.h"
+#include "encoder/internal/bitstream_writer.h"
+#include "encoder/internal/frame_config.h"
+#include "encoder/internal/quantizer.h"
+#include "encoder/internal/scale_factors.h"
+#include "encoder/internal/subband_filter.h"
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 
@@ -62,16 +62,16 @@ std::uint32_t DirectQuantize(double x, const AllocationEntry& entry);
 
 // A whole stream made with the stages above (and the writer, the header, the selection of
 // the transmitted scale factors and the model of the library), frame by frame in the order of
-// the frame pipeline, into the file at `path`.
+// the frame pipeline, into `output`, which must outlive it.
 class DirectEncoder {
  public:
-  DirectEncoder(const std::string& path, std::int32_t bitrateIndex);
+  DirectEncoder(BitstreamOutput& output, std::int32_t bitrateIndex);
   ~DirectEncoder();
   DirectEncoder(const DirectEncoder&) = delete;
   DirectEncoder& operator=(const DirectEncoder&) = delete;
 
   void EncodeFrame(const std::int16_t (&frame)[kChannels][kSamplesPerFrame]);
-  // Ends the stream and closes the file.
+  // Ends the stream.
   void Finish();
 
  private:

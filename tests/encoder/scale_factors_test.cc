@@ -1,5 +1,5 @@
 // Scale factors: the index of each part, the transmission pattern and the written fields.
-#include "encoder/scale_factors.h"
+#include "encoder/internal/scale_factors.h"
 
 #include <gtest/gtest.h>
 

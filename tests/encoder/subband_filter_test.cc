@@ -1,5 +1,5 @@
 // The analysis filterbank: its tables, its history, and the fast routine against a direct one.
-#include "encoder/subband_filter.h"
+#include "encoder/internal/subband_filter.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "encoder/subband_filter_kernels.h"
+#include "encoder/internal/subband_filter_kernels.h"
 #include "tests/encoder/reference_stages.h"
+#include "tests/support/kernel_builds.h"
 
 namespace quillfen {
 
@@ -129,26 +130,15 @@ TEST(FilterbankTest, MatchesTheDirectFormBitForBit) {
   }
 }
 
-// Every build of the inner loops that this processor runs (the portable one, SSE2, and where
-// the processor has them AVX and AVX-512) gives the bits of the direct form; the filterbank
-// uses the last of them.
+// Every build of the inner loops that runs at this process's kernel level (the portable one,
+// SSE2, and where the library has them and the level allows AVX and AVX-512) gives the bits of
+// the direct form.
 TEST(FilterbankTest, EveryBuildOfTheKernelsMatchesTheDirectForm) {
-  const FilterKernelList list = AvailableFilterKernels();
-  std::vector<FilterKernels> builds(list.builds, list.builds + list.count);
-  std::vector<std::string> names;
-  for (const FilterKernels& k : builds) names.push_back(k.name);
-  EXPECT_EQ(names.front(), "portable");
+  ASSERT_EQ(qf_test::KernelOrderProblem(FilterKernelBuilds()), "");
+  const std::vector<FilterKernels> builds = qf_test::RunnableBuilds(FilterKernelBuilds());
+  EXPECT_EQ(std::string(builds.front().name), "portable");
 #if defined(__SSE2__)
-  EXPECT_NE(std::find(names.begin(), names.end(), "sse2"), names.end());
-#endif
-#if defined(QUILLFEN_AVX_KERNELS)
-  // The fast builds are tested here only if the library offers them where they run.
-  if (__builtin_cpu_supports("avx")) {
-    EXPECT_NE(std::find(names.begin(), names.end(), "avx"), names.end());
-  }
-  if (__builtin_cpu_supports("avx512f")) {
-    EXPECT_EQ(names.back(), "avx512");
-  }
+  EXPECT_EQ(std::string(builds[1].name), "sse2");
 #endif
   const auto& m = AnalysisFilterMatrix();
   double byColumn[kFilterColumns][kSubbands];

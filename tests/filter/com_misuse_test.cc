@@ -428,6 +428,7 @@ class CallingGraph {
   explicit CallingGraph(std::function<void(int)> onReceive)
       : filter_([](DWORD) {}), sink_(new CallingSink(std::move(onReceive))) {
     HRESULT hr = S_OK;
+    EXPECT_EQ(driver_.Created(), S_OK);
     PcmSourceConfig config = SourceConfig(StereoTone(960 * 40));
     config.firstStart = 0;
     source_ = PcmSourceFilter::Create(std::move(config), &hr);
@@ -442,13 +443,13 @@ class CallingGraph {
     sink_->Release();
     source_->Release();
   }
-  GraphDriver& driver() { return driver_; }
+  TestGraph& driver() { return driver_; }
   const FilterRef& filter() const { return filter_; }
   PcmSourceFilter* source() const { return source_; }
   CallingSink* sink() const { return sink_; }
 
  private:
-  GraphDriver driver_;
+  TestGraph driver_;
   FilterRef filter_;
   PcmSourceFilter* source_ = nullptr;
   CallingSink* sink_ = nullptr;

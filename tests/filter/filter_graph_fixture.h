@@ -8,13 +8,18 @@
 #include <vector>
 
 #include "filter_test_support.h"
-#include "tools/graph/graph_driver.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/pcm_source_filter.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen {
 
 namespace filter_test {
+
+using qf_test::ReceivedSample;
+using qf_test::RecordingSink;
+using qf_test::RecordingSinkConfig;
+using qf_test::TestGraph;
 
 // The PCM type of a connection with a format block of `blockBytes` bytes (at most 18 carry
 // the WAVEFORMATEX) and format type `formatType`.
@@ -45,8 +50,8 @@ inline PcmSourceConfig SourceConfig(std::vector<BYTE> data, bool timeStamps = tr
   return config;
 }
 
-// PCM source -> filter -> recording sink in a GraphDriver. Destroyed, it stops the graph and
-// lets every reference go.
+// PCM source -> filter -> recording sink in a graph. Destroyed, it stops the graph and lets
+// every reference go.
 class FilterGraph {
  public:
   // `connectOutput` false leaves the filter's output pin unconnected. `logPath` non-empty
@@ -56,6 +61,7 @@ class FilterGraph {
                        StopSleeper sleeper = SleepOnCallingThread)
       : filter_(std::move(sleeper)) {
     HRESULT hr = S_OK;
+    EXPECT_EQ(driver_.Created(), S_OK);
     if (!logPath.empty()) {
       EXPECT_EQ(filter_.AttachLog(logPath), S_OK);
     }
@@ -84,14 +90,14 @@ class FilterGraph {
     ASSERT_EQ(driver_.Stop(), S_OK);
   }
 
-  GraphDriver& driver() { return driver_; }
+  TestGraph& driver() { return driver_; }
   const FilterRef& filter() const { return filter_; }
   PcmSourceFilter* source() const { return source_; }
   RecordingSink* sink() const { return sink_; }
 
  private:
   // Declared first, destroyed last: it holds the filters' final references.
-  GraphDriver driver_;
+  TestGraph driver_;
   FilterRef filter_;
   PcmSourceFilter* source_ = nullptr;
   RecordingSink* sink_ = nullptr;

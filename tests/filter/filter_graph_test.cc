@@ -307,11 +307,12 @@ TEST_P(InputConnection, NeedsAWaveFormatBlockOfEighteenBytes) {
   ASSERT_EQ(hr, S_OK);
   FilterRef filter;
   {
-    GraphDriver driver;
+    TestGraph driver;
+    ASSERT_EQ(driver.Created(), S_OK);
     driver.AddFilter(source, L"PCM source");
     driver.AddFilter(filter.base(), L"DVD Quillfen");
     EXPECT_EQ(driver.Connect(source, 0, filter.base(), 0, &type), c.expected);
-    IPin* input = GraphDriver::PinOf(filter.base(), 0);
+    IPin* input = qf_test::PinOf(filter.base(), 0);
     EXPECT_EQ(input->QueryAccept(&type), c.expected == S_OK ? S_OK : S_FALSE);
     input->Release();
   }

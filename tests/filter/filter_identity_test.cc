@@ -21,8 +21,9 @@ TEST(FilterInterfaces, EventSinkAndClockLogTheirTextsInOrder) {
     ASSERT_EQ(filter.AttachLog(dir.File("log.txt")), S_OK);
     filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();
     filter.Query<IReferenceClock>(IID_IReferenceClock)->Release();
-    // Neither the log interface nor the base classes' interfaces write anything.
+    // Neither the private interfaces nor the base classes' interfaces write anything.
     filter.Query<IQuillfenLog>(IID_IQuillfenLog)->Release();
+    filter.Query<IQuillfenCaptureStatus>(IID_IQuillfenCaptureStatus)->Release();
     filter.Query<IAMovieSetup>(IID_IAMovieSetup)->Release();
     EXPECT_EQ(ReadFile(dir.File("log.txt")),
               "Get Media event sink interface\nGet Reference clock interface\n");
@@ -40,8 +41,9 @@ TEST(FilterInterfaces, QualityControlIsNotAnswered) {
 TEST(FilterInterfaces, AllInterfacesShareOneIdentity) {
   FilterRef filter;
   IUnknown* identity = filter.Query<IUnknown>(IID_IUnknown);
-  const IID iids[] = {IID_IBaseFilter,     IID_IMediaFilter,    IID_IPersist,    IID_IAMovieSetup,
-                      IID_IMediaEventSink, IID_IReferenceClock, IID_IQuillfenLog};
+  const IID iids[] = {IID_IBaseFilter,  IID_IMediaFilter,          IID_IPersist,
+                      IID_IAMovieSetup, IID_IMediaEventSink,       IID_IReferenceClock,
+                      IID_IQuillfenLog, IID_IQuillfenCaptureStatus};
   for (const IID& iid : iids) {
     IUnknown* object = filter.Query<IUnknown>(iid);
     IUnknown* back = nullptr;
@@ -89,8 +91,8 @@ TEST(FilterAggregation, InterfacesPassTheirCallsToTheOuterObject) {
   outer.inner = object->NonDelegatingUnknown();
   outer.inner->AddRef();
 
-  const IID iids[] = {IID_IBaseFilter, IID_IAMovieSetup, IID_IMediaEventSink, IID_IReferenceClock,
-                      IID_IQuillfenLog};
+  const IID iids[] = {IID_IBaseFilter,     IID_IAMovieSetup, IID_IMediaEventSink,
+                      IID_IReferenceClock, IID_IQuillfenLog, IID_IQuillfenCaptureStatus};
   for (const IID& iid : iids) {
     IUnknown* itf = nullptr;
     ASSERT_EQ(outer.inner->QueryInterface(iid, reinterpret_cast<void**>(&itf)), S_OK);

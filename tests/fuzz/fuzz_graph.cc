@@ -10,6 +10,7 @@ namespace quillfen {
 namespace fuzz {
 
 FuzzGraph::FuzzGraph(const CMediaType& type) {
+  Require(driver_.Created() == S_OK, "the graph is made");
   HRESULT hr = S_OK;
   CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, [](DWORD) {});
   Require(object != nullptr && hr == S_OK, "the filter is made");
@@ -24,7 +25,7 @@ FuzzGraph::FuzzGraph(const CMediaType& type) {
           "the filter answers its control channel and clock");
   source_ = HostPcmSource::Create(type, kMaxBufferBytes, 2, &hr);
   Require(source_ != nullptr, "the source is made");
-  sink_ = RecordingSink::Create(RecordingSinkConfig{}, &hr);
+  sink_ = qf_test::RecordingSink::Create(qf_test::RecordingSinkConfig{}, &hr);
   Require(sink_ != nullptr, "the sink is made");
   driver_.AddFilter(source_, L"source");
   driver_.AddFilter(filterBase_, L"DVD Quillfen");
@@ -50,8 +51,8 @@ HRESULT FuzzGraph::Deliver(const std::string& bytes, REFERENCE_TIME start, REFER
                                       static_cast<long>(bytes.size()), start, stop);
   if (hr == S_OK) {
     Require(sink_->SampleCount() == before + 1, "an accepted buffer reaches the sink");
-    const std::vector<ReceivedSample> samples = sink_->Samples();
-    const ReceivedSample& got = samples.back();
+    const std::vector<qf_test::ReceivedSample> samples = sink_->Samples();
+    const qf_test::ReceivedSample& got = samples.back();
     Require(got.length == static_cast<long>(bytes.size()) &&
                 std::memcmp(got.data.data(), bytes.data(), bytes.size()) == 0,
             "the buffer reaches the sink unchanged");

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "filter/mpa_capture_filter.h"
-#include "tools/graph/graph_driver.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/host_pcm_source.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen {
 
@@ -32,7 +32,7 @@ class FuzzGraph {
   FuzzGraph& operator=(const FuzzGraph&) = delete;
 
   bool connected() const { return connected_; }
-  GraphDriver& driver() { return driver_; }
+  qf_test::TestGraph& driver() { return driver_; }
   CMpaCaptureFilter& filter() { return *filter_; }
   IMediaEventSink& channel() { return *channel_; }
   IReferenceClock& clock() { return *clock_; }
@@ -48,13 +48,13 @@ class FuzzGraph {
  private:
   void CheckFinishedCapture();
 
-  GraphDriver driver_;
+  qf_test::TestGraph driver_;
   CMpaCaptureFilter* filter_ = nullptr;
   IBaseFilter* filterBase_ = nullptr;
   IMediaEventSink* channel_ = nullptr;
   IReferenceClock* clock_ = nullptr;
   HostPcmSource* source_ = nullptr;
-  RecordingSink* sink_ = nullptr;
+  qf_test::RecordingSink* sink_ = nullptr;
   bool connected_ = false;
 
   // The running capture: its file (as the open left the path) and its mode.

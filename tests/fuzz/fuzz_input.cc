@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "tests/support/little_endian.h"
 #include "tests/support/mpa_stream.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 namespace quillfen {
 
@@ -70,18 +70,12 @@ void Require(bool condition, const char* what) {
 }
 
 void RequireValidWav(const std::string& path, std::uint32_t sampleRate) {
-  const std::string file = qf_test::ReadFile(path);
-  Require(file.size() >= 44, "a WAV capture holds its 44-byte header");
-  using qf_test::Le32;
-  Require(file.compare(0, 4, "RIFF") == 0 && file.compare(8, 8, "WAVEfmt ") == 0 &&
-              file.compare(36, 4, "data") == 0,
-          "a WAV capture starts with its RIFF/WAVE header");
-  Require(Le32(file, 24) == sampleRate && Le32(file, 28) == sampleRate * 4,
-          "a WAV capture's rate is its mode's");
-  Require(Le32(file, 4) == file.size() - 8, "the RIFF size matches the file");
-  Require(Le32(file, 40) == file.size() - 44, "the data size matches the file");
-  Require((file.size() - 44) % 4 == 0, "the data is whole pairs");
-  if (sampleRate == 44100) Require((file.size() - 44) % 4608 == 0, "the data is whole frames");
+  const qf_test::WavCaptureView view = qf_test::ReadWavCapture(qf_test::ReadFile(path));
+  if (!view.problem.empty()) std::fprintf(stderr, "%s: %s\n", path.c_str(), view.problem.c_str());
+  Require(view.problem.empty(), "a WAV capture has a whole, consistent header");
+  Require(view.sampleRate == sampleRate, "a WAV capture's rate is its mode's");
+  Require(view.declaredBytes == view.sampleBytes, "the data size matches the file");
+  if (sampleRate == 44100) Require(view.sampleBytes % 4608 == 0, "the data is whole frames");
 }
 
 void RequireValidMpa(const std::string& path) {

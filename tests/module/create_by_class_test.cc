@@ -13,12 +13,12 @@
 #include "tests/module/module_library.h"
 #include "tests/module/registry_reading.h"
 #include "tests/support/mpa_stream.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/signal_generators.h"
 #include "tests/support/test_files.h"
-#include "tools/graph/graph_driver.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/pcm_source_filter.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen::module_test {
 namespace {
@@ -51,7 +51,8 @@ std::string CaptureWith(IBaseFilter* filter, const std::vector<BYTE>& pcm,
                         const std::string& path) {
   std::vector<char> pathBuffer = qf_test::PathBuffer(path);
   {
-    GraphDriver driver;
+    qf_test::TestGraph driver;
+    EXPECT_EQ(driver.Created(), S_OK);
     PcmSourceConfig config;
     config.type = PcmMediaType(PcmWaveFormat(48000, 2, 16));
     config.data = pcm;
@@ -60,7 +61,7 @@ std::string CaptureWith(IBaseFilter* filter, const std::vector<BYTE>& pcm,
     HRESULT hr = S_OK;
     PcmSourceFilter* source = PcmSourceFilter::Create(std::move(config), &hr);
     EXPECT_EQ(hr, S_OK);
-    RecordingSink* sink = RecordingSink::Create({}, &hr);
+    qf_test::RecordingSink* sink = qf_test::RecordingSink::Create({}, &hr);
     EXPECT_EQ(hr, S_OK);
     EXPECT_EQ(driver.AddFilter(source, L"PCM source"), S_OK);
     EXPECT_EQ(driver.AddFilter(filter, L"DVD Quillfen"), S_OK);

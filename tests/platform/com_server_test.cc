@@ -37,17 +37,19 @@ class CountingFactory final : public IClassFactory {
   int created = 0;
 };
 
-void RegisterServerPath(REFCLSID clsid, const std::string& path) {
-  char name[80];
+// Registers `path` as the server of `clsid` below `classes` of `root` (by default where
+// registration writes).
+void RegisterServerPath(REFCLSID clsid, const std::string& path, HKEY root = HKEY_CLASSES_ROOT,
+                        const char* classes = "") {
+  char name[120];
   std::snprintf(name, sizeof name,
-                "CLSID\\{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\\InprocServer32",
-                static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3, clsid.Data4[0],
-                clsid.Data4[1], clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5],
-                clsid.Data4[6], clsid.Data4[7]);
+                "%sCLSID\\{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\\InprocServer32",
+                classes, static_cast<unsigned>(clsid.Data1), clsid.Data2, clsid.Data3,
+                clsid.Data4[0], clsid.Data4[1], clsid.Data4[2], clsid.Data4[3], clsid.Data4[4],
+                clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
   HKEY key = nullptr;
-  ASSERT_EQ(
-      RegCreateKeyExA(HKEY_CLASSES_ROOT, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
-      ERROR_SUCCESS);
+  ASSERT_EQ(RegCreateKeyExA(root, name, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
   ASSERT_EQ(RegSetValueExA(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
                            static_cast<DWORD>(path.size() + 1)),
             ERROR_SUCCESS);
@@ -109,6 +111,14 @@ TEST_F(ComServerTest, SingleUseClassObjectIsHandedOutOnce) {
 TEST_F(ComServerTest, RegistryServersThatCannotServe) {
   EXPECT_EQ(Create(kClass), REGDB_E_CLASSNOTREG);
   // A library that loads but has no DllGetClassObject.
+  RegisterServerPath(kClass, QUILLFEN_PLATFORM_LIBRARY);
+  EXPECT_EQ(Create(kClass), CO_E_ERRORINDLL);
+}
+
+// The machine's own classes serve a class that HKEY_CLASSES_ROOT lacks, and only then.
+TEST_F(ComServerTest, MachineClassesComeAfterTheClassesRoot) {
+  RegisterServerPath(kClass, "/nonexistent/machine.so", HKEY_LOCAL_MACHINE, "SOFTWARE\\Classes\\");
+  EXPECT_EQ(Create(kClass), HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND));
   RegisterServerPath(kClass, QUILLFEN_PLATFORM_LIBRARY);
   EXPECT_EQ(Create(kClass), CO_E_ERRORINDLL);
 }

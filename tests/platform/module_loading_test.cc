@@ -35,6 +35,16 @@ TEST(ModuleLoading, LoadsFindsExportsAndNamesTheFile) {
   EXPECT_EQ(std::string(path), FullPath(QUILLFEN_PLATFORM_LIBRARY));
   EXPECT_EQ(length, std::string(path).size());
 
+  // The wide form names the same file (the build's path is ASCII).
+  WCHAR wide[PATH_MAX];
+  EXPECT_EQ(GetModuleFileNameW(module, wide, PATH_MAX), length);
+  EXPECT_EQ(std::wstring(wide), std::wstring(path, path + length));
+  WCHAR wideSmall[8];
+  SetLastError(0);
+  EXPECT_EQ(GetModuleFileNameW(module, wideSmall, 8), 8u);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+  EXPECT_EQ(std::wstring(wideSmall), std::wstring(path, path + 7));
+
   // Too small: cut, terminated, the size answered and the error set.
   char small[8];
   SetLastError(0);

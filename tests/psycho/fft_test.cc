@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "psycho/fft_double_stage.h"
+#include "psycho/internal/fft_kernels.h"
 #include "tests/psycho/reference_model.h"
+#include "tests/support/kernel_builds.h"
 
 namespace quillfen {
 
@@ -227,40 +229,35 @@ TEST(Fft, LowerLinesMatchFullTransform) {
   }
 }
 
-// The double stage in AVX fours gives the bits of the SSE2 pairs, at every stage pair of both
-// sizes, and so do AVX-512 eights at every stage pair whose quarter span they fit (the
-// transform itself runs whichever this processor has).
-TEST(Fft, DoubleStageWidthsAgree) {
-#if defined(QUILLFEN_PSYCHO_AVX_KERNELS)
-  if (!__builtin_cpu_supports("avx")) GTEST_SKIP() << "no AVX on this processor";
+// Every build of the double stage that runs at this process's kernel level gives the bits of
+// the SSE2 pairs, at every stage pair of both sizes: its stage for any span, and where it has
+// them, its stages for spans that are multiples of 32 and for span 16 (the transform itself
+// runs the build of the level).
+TEST(Fft, DoubleStageBuildsAgree) {
+  ASSERT_EQ(qf_test::KernelOrderProblem(FftKernelBuilds()), "");
+  const std::vector<FftKernels> builds = qf_test::RunnableBuilds(FftKernelBuilds());
   for (int n : {1024, 256}) {
     for (int a = n; a >= 16; a /= 4) {
       const Doubles w1r = RandomBlock(a / 2, 1.0, 1), w1i = RandomBlock(a / 2, 1.0, 2);
       const Doubles w2r = RandomBlock(a / 4, 1.0, 3), w2i = RandomBlock(a / 4, 1.0, 4);
       const DoubleStageArgs args = {n, a, w1r.data(), w1i.data(), w2r.data(), w2i.data()};
       Doubles re = RandomBlock(n, 30000.0, 5), im = RandomBlock(n, 30000.0, 6);
-      Doubles re4 = re, im4 = im;
       DoubleStagePairs(args, re.data(), im.data());
-      DoubleStageAvx(args, re4.data(), im4.data());
-      EXPECT_TRUE(SameBits(re, re4)) << n << " " << a;
-      EXPECT_TRUE(SameBits(im, im4)) << n << " " << a;
-      if (a % 32 == 0 && __builtin_cpu_supports("avx512f")) {
-        Doubles re8 = RandomBlock(n, 30000.0, 5), im8 = RandomBlock(n, 30000.0, 6);
-        DoubleStageAvx512(args, re8.data(), im8.data());
-        EXPECT_TRUE(SameBits(re, re8)) << n << " " << a << " in eights";
-        EXPECT_TRUE(SameBits(im, im8)) << n << " " << a << " in eights";
-      }
-      if (a == 16 && __builtin_cpu_supports("avx512f")) {
-        Doubles re8 = RandomBlock(n, 30000.0, 5), im8 = RandomBlock(n, 30000.0, 6);
-        DoubleStageAvx512Span16(args, re8.data(), im8.data());
-        EXPECT_TRUE(SameBits(re, re8)) << n << " two groups of span 16 in eights";
-        EXPECT_TRUE(SameBits(im, im8)) << n << " two groups of span 16 in eights";
+      for (const FftKernels& build : builds) {
+        const std::pair<const char*, DoubleStageFn> stages[] = {
+            {"any span", build.doubleStage},
+            {"spans of 32", a % 32 == 0 ? build.wideDoubleStage : nullptr},
+            {"span 16", a == 16 ? build.span16DoubleStage : nullptr}};
+        for (const auto& [what, stage] : stages) {
+          if (stage == nullptr) continue;
+          Doubles re2 = RandomBlock(n, 30000.0, 5), im2 = RandomBlock(n, 30000.0, 6);
+          stage(args, re2.data(), im2.data());
+          EXPECT_TRUE(SameBits(re, re2)) << build.name << " " << what << ": " << n << " " << a;
+          EXPECT_TRUE(SameBits(im, im2)) << build.name << " " << what << ": " << n << " " << a;
+        }
       }
     }
   }
-#else
-  GTEST_SKIP() << "this build has no AVX double stage";
-#endif
 }
 
 TEST(Fft, BadSizeIsRefusedAndTouchesNothing) {

@@ -2,7 +2,7 @@
 // time, bit for bit on every array it writes. The inputs put each special case (a silent line,
 // a phase-zero line, a prediction of zero, a negative prediction, tiny and huge magnitudes) in
 // every lane position of every vector width.
-#include "psycho/unpredictability_kernels.h"
+#include "psycho/internal/unpredictability_kernels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "psycho/analysis_stages.h"
+#include "tests/support/kernel_builds.h"
 
 namespace quillfen {
 
@@ -121,20 +122,20 @@ void MakeInputs(std::mt19937_64& rng, int shift, PsychoWorkspace& w, History& h)
 }
 
 TEST(UnpredictabilityKernels, EveryBuildMatchesTheFormulasBitForBit) {
-  const UnpredictabilityKernelList list = AvailableUnpredictabilityKernels();
-  ASSERT_GE(list.count, 1);
+  ASSERT_EQ(qf_test::KernelOrderProblem(UnpredictabilityKernelBuilds()), "");
+  const std::vector<UnpredictabilityKernel> builds =
+      qf_test::RunnableBuilds(UnpredictabilityKernelBuilds());
   std::mt19937_64 rng(20261224);
   for (int shift = 0; shift < 8; ++shift) {
     PsychoWorkspace inputs;
     History history;
     MakeInputs(rng, shift, inputs, history);
     const Expected expected = Direct(inputs, history);
-    for (int b = 0; b < list.count; ++b) {
-      SCOPED_TRACE(testing::Message() << list.builds[b].name << ", shift " << shift);
+    for (const UnpredictabilityKernel& build : builds) {
+      SCOPED_TRACE(testing::Message() << build.name << ", shift " << shift);
       PsychoWorkspace w = inputs;
       History h = history;
-      list.builds[b].run(
-          w, {h.r[1], h.ur[1], h.ui[1], h.r[0], h.ur[0], h.ui[0], h.r[0], h.ur[0], h.ui[0]});
+      build.run(w, {h.r[1], h.ur[1], h.ui[1], h.r[0], h.ur[0], h.ui[0], h.r[0], h.ur[0], h.ui[0]});
       for (int k = 0; k < kPsyLines; ++k) {
         ASSERT_TRUE(SameBits(w.c[k], expected.c[k])) << "c of line " << k;
         ASSERT_TRUE(SameBits(h.r[0][k], expected.r[k])) << "r of line " << k;

@@ -3,13 +3,14 @@
 // fails as on a full disk, at an exact byte). The file must stay valid as far as it got: an
 // MPEG capture ends with its last whole frame, equal to the same frames of a capture that had
 // room, a WAV capture with its last whole pair and a header that says so; the failure is
-// logged once and reported.
+// logged once, and the status says so with the system's error.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -35,6 +36,7 @@ using qf_test::ReadFile;
 constexpr int kWroteAll = 10;
 constexpr int kWriteFailed = 11;
 constexpr int kNotStarted = 12;
+constexpr int kOtherEnd = 13;  // the status says neither
 
 // Captures 5 s of two tones in `mode` into `path` in a child process whose files may hold at
 // most `fileSizeLimit` bytes (0: no limit), with its log at `logPath`. Returns the child's
@@ -74,7 +76,12 @@ int CaptureInChild(LONG mode, const std::string& path, const std::string& logPat
         frontEnd.Transform(view);
       }
       frontEnd.StartOrStop(nullptr, nullptr, BuffersInFlight::kNone);
-      code = frontEnd.lastCaptureWriteFailed() ? kWriteFailed : kWroteAll;
+      const CaptureStatus status = frontEnd.status().Read();
+      if (status.state == CaptureState::kWriteFailed && status.systemError == EFBIG) {
+        code = kWriteFailed;
+      } else {
+        code = status.state == CaptureState::kFinished ? kWroteAll : kOtherEnd;
+      }
     }
     log.Close();
     ::_exit(code);

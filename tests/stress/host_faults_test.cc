@@ -111,30 +111,49 @@ TEST(ReadOnlyFolder, IsRefusedWithTheReason) {
   EXPECT_FALSE(FileExists(dir.File("ro/take.mpa")));
 }
 
-// A 64 KiB disk that fills while a 2 s MPEG capture (about 56 KiB) and its own scratch log
-// (a few KiB) are written: the stream ends with its last whole frame.
-TEST(FullDisk, HostEndsTheStreamAtItsLastWholeFrame) {
+// A 48 KiB disk that fills while a 2 s capture (about 56 KiB of MPEG, 375 KiB of WAV) and its
+// log are written: the host says so with the system's reason, and the file ends with its last
+// whole frame or pair, as the same capture with room has them.
+class FullDisk : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FullDisk, HostEndsTheFileAtItsLastWholeFrameOrPair) {
+  const std::string mode = GetParam();
+  const std::string extension = mode == "mpeg" ? ".mpa" : ".wav";
   qf_test::ScratchDir dir;
   SmallDisk disk(dir.File("small"), "size=48k");
   if (!disk.mounted()) GTEST_SKIP() << "no tmpfs can be mounted here (needs root)";
-  HostOnPipe whole(dir.path(), {"-q", "-o", dir.File("whole.mp2")});
+  HostOnPipe whole(dir.path(), {"-q", "--mode", mode, "-o", dir.File("whole.mp2")});
   ASSERT_TRUE(whole.Write(Input()));
   whole.CloseInput();
   ASSERT_EQ(whole.Wait(), 0) << whole.err();
-  const std::string reference = ReadFile(dir.File("whole.mpa"));
+  const std::string reference = ReadFile(dir.File("whole" + extension));
 
-  HostOnPipe host(dir.path(),
-                  {"-q", "--log", dir.File("small/take.log"), "-o", dir.File("small/take.mp2")});
+  HostOnPipe host(dir.path(), {"-q", "--mode", mode, "--log", dir.File("small/take.log"), "-o",
+                               dir.File("small/take.mp2")});
   host.Write(Input());
   host.CloseInput();
   EXPECT_EQ(host.Wait(), 1);
-  EXPECT_NE(host.err().find("failed"), std::string::npos) << host.err();
-  const std::string file = ReadFile(dir.File("small/take.mpa"));
-  EXPECT_GT(file.size(), 0u);
+  EXPECT_NE(host.err().find("writing '" + dir.File("small/take" + extension) + "' failed after "),
+            std::string::npos)
+      << host.err();
+  EXPECT_NE(host.err().find("No space left on device"), std::string::npos) << host.err();
+  const std::string file = ReadFile(dir.File("small/take" + extension));
   EXPECT_LT(file.size(), reference.size());
-  EXPECT_EQ(qf_test::ParseMpaStream(file).problem, "");
-  EXPECT_EQ(reference.compare(0, file.size(), file), 0);
+  if (mode == "mpeg") {
+    EXPECT_GT(file.size(), 0u);
+    EXPECT_EQ(qf_test::ParseMpaStream(file).problem, "");
+    EXPECT_EQ(reference.compare(0, file.size(), file), 0);
+  } else {
+    const qf_test::WavCaptureView view = qf_test::ReadWavCapture(file);
+    EXPECT_EQ(view.problem, "");
+    EXPECT_GT(view.declaredBytes, 0u);
+    EXPECT_EQ(view.declaredBytes, view.sampleBytes);
+    EXPECT_EQ(reference.compare(44, view.sampleBytes, file, 44, view.sampleBytes), 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, FullDisk, ::testing::Values("mpeg", "wav48"),
+                         [](const auto& test) { return std::string(test.param); });
 
 // The folder is removed while the capture writes into it: the file goes with it (the system
 // lets an open file be written on), and the host says that it was not written.

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <thread>
 
-#include "tests/support/little_endian.h"
 #include "tests/support/test_files.h"
+#include "tests/support/wav_bytes.h"
 
 extern char** environ;
 
@@ -130,25 +130,12 @@ std::string HostOnPipe::err() const { return qf_test::ReadFile(errPath_); }
 std::string WavProblems(const std::string& file, std::uint32_t rate,
                         const std::string& expectedData, std::uint32_t* declared,
                         std::size_t* onDisk) {
-  using qf_test::Le32;
-  if (file.size() < 44) return "shorter than its header: " + std::to_string(file.size());
-  const std::uint32_t data = Le32(file, 40);
+  const qf_test::WavCaptureView view = qf_test::ReadWavCapture(file);
+  const std::uint32_t data = view.declaredBytes;
   if (declared != nullptr) *declared = data;
-  if (onDisk != nullptr) *onDisk = file.size() - 44;
-  if (file.compare(0, 4, "RIFF") != 0 || file.compare(8, 8, "WAVEfmt ") != 0 ||
-      file.compare(36, 4, "data") != 0) {
-    return "not a RIFF/WAVE header";
-  }
-  if (Le32(file, 16) != 16 || Le32(file, 20) != (1u | 2u << 16) || Le32(file, 24) != rate ||
-      Le32(file, 28) != rate * 4 || Le32(file, 32) != (4u | 16u << 16)) {
-    return "not the format chunk of 16-bit stereo PCM at " + std::to_string(rate) + " Hz";
-  }
-  if (Le32(file, 4) != data + 36) return "RIFF size is not data size + 36";
-  if (data % 4 != 0) return "data size " + std::to_string(data) + " is not whole pairs";
-  if (data > file.size() - 44) {
-    return "data size " + std::to_string(data) + " is more than the file's " +
-           std::to_string(file.size() - 44) + " sample bytes";
-  }
+  if (onDisk != nullptr) *onDisk = view.sampleBytes;
+  if (!view.problem.empty()) return view.problem;
+  if (view.sampleRate != rate) return "a rate of " + std::to_string(view.sampleRate) + " Hz";
   if (data > expectedData.size()) return "more data than the input gave";
   if (file.compare(44, data, expectedData, 0, data) != 0) return "data differs from the input";
   return "";

@@ -23,11 +23,11 @@
 #include "filter/mpa_capture_filter.h"
 #include "tests/stress/host_process.h"
 #include "tests/support/mpa_stream.h"
+#include "tests/support/recording_sink.h"
 #include "tests/support/scratch_dir.h"
 #include "tests/support/test_files.h"
-#include "tools/graph/graph_driver.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/pcm_source_filter.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen {
 
@@ -123,7 +123,8 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
   int captures = 0;
   std::size_t capturedBytes = 0;  // in the files, beyond the WAV headers
   {
-    GraphDriver driver;
+    qf_test::TestGraph driver;
+    ASSERT_EQ(driver.Created(), S_OK);
     HRESULT hr = S_OK;
     CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, [](DWORD) {});
     ASSERT_EQ(hr, S_OK);
@@ -145,7 +146,8 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
     config.deliverWhilePaused = true;
     PcmSourceFilter* source = PcmSourceFilter::Create(config, &hr);
     ASSERT_NE(source, nullptr);
-    RecordingSink* sink = RecordingSink::Create(RecordingSinkConfig{}, &hr);
+    qf_test::RecordingSink* sink =
+        qf_test::RecordingSink::Create(qf_test::RecordingSinkConfig{}, &hr);
     ASSERT_NE(sink, nullptr);
     ASSERT_EQ(driver.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(driver.AddFilter(base, L"DVD Quillfen"), S_OK);
@@ -163,7 +165,7 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
       for (std::size_t i = 0; i < results.size(); ++i) {
         if (results[i] == S_OK) accepted.push_back(static_cast<int>(i));
       }
-      const std::vector<ReceivedSample> samples = sink->Samples();
+      const std::vector<qf_test::ReceivedSample> samples = sink->Samples();
       sink->Clear();
       ++checkedSessions;
       if (samples.size() != accepted.size()) {
@@ -173,7 +175,7 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
         return;
       }
       for (std::size_t i = 0; i < samples.size(); ++i) {
-        const ReceivedSample& s = samples[i];
+        const qf_test::ReceivedSample& s = samples[i];
         const int k = accepted[i];
         const auto* expected = data_.data() + static_cast<std::ptrdiff_t>(k) * kBufferBytes;
         if (s.length != kBufferBytes || s.start != k * kBufferTime ||

@@ -1,5 +1,7 @@
 #include "tests/support/wav_bytes.h"
 
+#include "tests/support/little_endian.h"
+
 namespace quillfen {
 
 namespace qf_test {
@@ -22,6 +24,32 @@ std::string PcmBytes(const std::vector<std::int16_t>& samples) {
   out.reserve(samples.size() * 2);
   for (std::int16_t s : samples) Put16(out, static_cast<std::uint16_t>(s));
   return out;
+}
+
+WavCaptureView ReadWavCapture(const std::string& file) {
+  WavCaptureView view;
+  if (file.size() < 44) {
+    view.problem = "shorter than its header: " + std::to_string(file.size()) + " bytes";
+    return view;
+  }
+  view.sampleRate = Le32(file, 24);
+  view.declaredBytes = Le32(file, 40);
+  view.sampleBytes = file.size() - 44;
+  if (file.compare(0, 4, "RIFF") != 0 || file.compare(8, 8, "WAVEfmt ") != 0 ||
+      file.compare(36, 4, "data") != 0) {
+    view.problem = "not a RIFF/WAVE header with its format chunk first";
+  } else if (Le32(file, 16) != 16 || Le32(file, 20) != (1u | 2u << 16) ||
+             Le32(file, 28) != view.sampleRate * 4 || Le32(file, 32) != (4u | 16u << 16)) {
+    view.problem = "not the format chunk of 16-bit stereo PCM";
+  } else if (Le32(file, 4) != view.declaredBytes + 36) {
+    view.problem = "RIFF size is not the data size + 36";
+  } else if (view.declaredBytes % 4 != 0) {
+    view.problem = "data size " + std::to_string(view.declaredBytes) + " is not whole pairs";
+  } else if (view.declaredBytes > view.sampleBytes) {
+    view.problem = "data size " + std::to_string(view.declaredBytes) + " is more than the " +
+                   std::to_string(view.sampleBytes) + " bytes after the header";
+  }
+  return view;
 }
 
 std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayout& layout) {

@@ -1,5 +1,7 @@
-// Builds RIFF/WAVE files in memory as capture inputs, in the layouts a host may meet: plain
-// PCM, WAVE_FORMAT_EXTENSIBLE, extra chunks before the data, other rates, channels and widths.
+// RIFF/WAVE files as the tests know them, written here from the file format itself rather
+// than from the product's writer: built in memory as capture inputs, in the layouts a host
+// may meet (plain PCM, WAVE_FORMAT_EXTENSIBLE, extra chunks before the data, other rates,
+// channels and widths), and a capture's WAV file read back by its header.
 #ifndef QUILLFEN_TESTS_SUPPORT_WAV_BYTES_H_
 #define QUILLFEN_TESTS_SUPPORT_WAV_BYTES_H_
 
@@ -32,6 +34,18 @@ std::string WavFileBytes(const std::vector<std::int16_t>& samples, const WavLayo
 
 // Interleaved 16-bit samples as little-endian bytes.
 std::string PcmBytes(const std::vector<std::int16_t>& samples);
+
+// A capture's WAV file read back: a 44-byte header of "RIFF", its size, "WAVE", a 16-byte
+// "fmt " chunk of 16-bit stereo PCM, then "data" and its size, followed by the samples.
+struct WavCaptureView {
+  // The first thing wrong, empty when nothing is: the header's layout or format, a RIFF size
+  // other than the data size + 36, a data size of part of a pair or beyond the file's end.
+  std::string problem;
+  std::uint32_t sampleRate = 0;
+  std::uint32_t declaredBytes = 0;  // the data size the header gives
+  std::size_t sampleBytes = 0;      // the bytes that follow the header
+};
+WavCaptureView ReadWavCapture(const std::string& file);
 
 }  // namespace qf_test
 

@@ -7,17 +7,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dshow/object_count.h"
 #include "dshow/trans_in_place_filter.h"
-#include "tools/graph/host_pcm_source.h"
+#include "tests/support/recording_sink.h"
+#include "tests/support/test_graph.h"
 #include "tools/graph/pcm_source_filter.h"
-#include "tools/graph/recording_sink.h"
 
 namespace quillfen {
 
 namespace {
+
+using qf_test::GraphEvent;
+using qf_test::ReceivedSample;
+using qf_test::RecordingSink;
+using qf_test::TestGraph;
 
 constexpr DWORD kWaitMs = 10000;
 
@@ -118,7 +124,8 @@ TEST_F(GraphDriverTest, StateChangesGoDownstreamFirst) {
   auto* b = new ProbeFilter("b", &log, &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
-    GraphDriver graph;
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
     // Added out of stream order on purpose.
     ASSERT_EQ(graph.AddFilter(b, L"b"), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
@@ -149,7 +156,8 @@ TEST_F(GraphDriverTest, SyncSourceReachesEveryFilterAndSetsTheRunStart) {
   PcmSourceFilter* source = PcmSourceFilter::Create(Source(1000, 1000), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
-    GraphDriver graph;
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
     ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(graph.SetSyncSource(&clock), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);  // added later: gets the clock too
@@ -180,7 +188,8 @@ TEST_F(GraphDriverTest, LeavingTheGraphGivesBackTheSyncSource) {
   PcmSourceFilter* source = PcmSourceFilter::Create(Source(1000, 1000), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
-    GraphDriver graph;
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
     ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
     ASSERT_EQ(graph.SetSyncSource(&clock), S_OK);
@@ -198,84 +207,85 @@ TEST_F(GraphDriverTest, LeavingTheGraphGivesBackTheSyncSource) {
   sink->Release();
 }
 
-// What a host does with the system's graph manager, through COM only: a driver made by
-// CreateCounted lives by its references and releases its filters with the last one.
-TEST_F(GraphDriverTest, AHostBuildsRunsAndReleasesItThroughItsComInterfaces) {
-  FixedClock clock(0);
+// A filter's events come out of IMediaEvent in the order sent; the handle shows the queue.
+TEST_F(GraphDriverTest, FilterEventsComeOutOfTheGraphsEventInterface) {
   HRESULT hr = S_OK;
-  HostPcmSource* source =
-      HostPcmSource::Create(PcmMediaType(PcmWaveFormat(48000, 2, 16)), 400, 2, &hr);
-  ASSERT_NE(source, nullptr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
-  IGraphBuilder* graph = GraphDriver::CreateCounted();
-  ASSERT_NE(graph, nullptr);
-  IMediaControl* control = nullptr;
-  IMediaFilter* graphFilter = nullptr;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control)), S_OK);
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&graphFilter)), S_OK);
-  ASSERT_EQ(graph->AddFilter(source, L"source"), S_OK);
-  ASSERT_EQ(graph->AddFilter(sink, L"sink"), S_OK);
-  ASSERT_EQ(graph->Connect(source->OutputPin(), sink->InputPin()), S_OK);
-  ASSERT_EQ(graphFilter->SetSyncSource(&clock), S_OK);
-  EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>("abcd"), 4, 0, 1), VFW_E_NOT_COMMITTED);
+  {
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
+    const ComRef<IMediaEvent> events = Query<IMediaEvent>(graph.Graph(), IID_IMediaEvent);
+    ASSERT_TRUE(events);
+    OAEVENT handle = 0;
+    ASSERT_EQ(events->GetEventHandle(&handle), S_OK);
+    const auto queued = reinterpret_cast<HANDLE>(handle);
+    LONG code = -1;
+    LONG_PTR param1 = -1;
+    LONG_PTR param2 = -1;
+    EXPECT_EQ(events->GetEvent(&code, &param1, &param2, 0), E_ABORT);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(param1, 0);
+    EXPECT_EQ(param2, 0);
+    EXPECT_EQ(events->WaitForCompletion(1, &code), E_ABORT);
+    EXPECT_EQ(WaitForSingleObject(queued, 0), WAIT_TIMEOUT);
 
-  ASSERT_EQ(control->Run(), S_OK);
-  OAFilterState state = -1;
-  ASSERT_EQ(control->GetState(0, &state), S_OK);
-  EXPECT_EQ(state, State_Running);
-  const std::string data(400, 'x');
-  for (REFERENCE_TIME k = 0; k < 3; ++k) {
-    ASSERT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()),
-                              400 - 4 * static_cast<long>(k), k * 100, k * 100 + 100),
-              S_OK);
-  }
-  EXPECT_EQ(source->Deliver(reinterpret_cast<const BYTE*>(data.data()), 401, 0, 1), E_INVALIDARG);
-  ASSERT_EQ(source->EndOfStream(), S_OK);
-  ASSERT_TRUE(sink->WaitForEndOfStream(kWaitMs));
-  const std::vector<ReceivedSample> samples = sink->Samples();
-  ASSERT_EQ(samples.size(), 3u);
-  for (std::size_t k = 0; k < 3; ++k) {
-    EXPECT_EQ(samples[k].length, 400 - 4 * static_cast<long>(k));
-    EXPECT_EQ(samples[k].start, static_cast<REFERENCE_TIME>(k) * 100);
-    EXPECT_EQ(samples[k].stop, static_cast<REFERENCE_TIME>(k) * 100 + 100);
-    EXPECT_EQ(samples[k].discontinuity, k == 0);
-  }
-  ASSERT_EQ(control->Stop(), S_OK);
+    ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
+    EXPECT_EQ(sink->NotifyEvent(EC_ERRORABORT, 5, 6), S_OK);
+    EXPECT_EQ(sink->NotifyEvent(EC_COMPLETE, 7, 8), S_OK);
+    EXPECT_EQ(WaitForSingleObject(queued, 0), WAIT_OBJECT_0);
+    // The first of the stream's ends; the queue keeps it.
+    EXPECT_EQ(events->WaitForCompletion(kWaitMs, &code), S_OK);
+    EXPECT_EQ(code, EC_ERRORABORT);
+    ASSERT_EQ(events->GetEvent(&code, &param1, &param2, 0), S_OK);
+    EXPECT_EQ(code, EC_ERRORABORT);
+    EXPECT_EQ(param1, 5);
+    EXPECT_EQ(param2, 6);
+    EXPECT_EQ(WaitForSingleObject(queued, 0), WAIT_OBJECT_0);
+    ASSERT_EQ(events->GetEvent(&code, &param1, &param2, kWaitMs), S_OK);
+    EXPECT_EQ(code, EC_COMPLETE);
+    EXPECT_EQ(param1, 7);
+    EXPECT_EQ(param2, 8);
+    EXPECT_EQ(WaitForSingleObject(queued, 0), WAIT_TIMEOUT);
 
-  source->Release();
+    IBaseFilter* found = nullptr;
+    ASSERT_EQ(graph.Graph()->FindFilterByName(L"sink", &found), S_OK);
+    EXPECT_EQ(found, static_cast<IBaseFilter*>(sink));
+    found->Release();
+    FILTER_INFO info{};
+    ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(std::wstring(info.achName), L"sink");
+    EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(graph.Graph()));
+    if (info.pGraph != nullptr) info.pGraph->Release();
+    ASSERT_EQ(graph.RemoveFilter(sink), S_OK);
+    ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
+    EXPECT_EQ(info.pGraph, nullptr);
+    EXPECT_EQ(sink->NotifyEvent(EC_COMPLETE, 0, 0), S_OK);  // outside a graph: nobody to tell
+    EXPECT_EQ(events->GetEvent(&code, &param1, &param2, 0), E_ABORT);
+  }
   sink->Release();
-  control->Release();
-  graphFilter->Release();
-  graph->Release();  // the last reference: the filters go with the graph
-  EXPECT_EQ(clock.references, 1);
 }
 
-TEST_F(GraphDriverTest, FilterEventsAreRecorded) {
+// An event sent from another thread ends a wait that began before it.
+TEST_F(GraphDriverTest, AWaitForAnEventEndsWhenItIsSent) {
   HRESULT hr = S_OK;
   RecordingSink* sink = RecordingSink::Create({}, &hr);
-  GraphDriver graph;
-  ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
-  EXPECT_EQ(sink->NotifyEvent(EC_COMPLETE, 7, 8), S_OK);
-  EXPECT_TRUE(graph.WaitForEvent(EC_COMPLETE, kWaitMs));
-  EXPECT_FALSE(graph.WaitForEvent(EC_USERABORT, 1));
-  const std::vector<GraphEvent> events = graph.Events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].param1, 7);
-  EXPECT_EQ(events[0].param2, 8);
-  IBaseFilter* found = nullptr;
-  ASSERT_EQ(graph.FindFilterByName(L"sink", &found), S_OK);
-  EXPECT_EQ(found, static_cast<IBaseFilter*>(sink));
-  found->Release();
-  FILTER_INFO info{};
-  ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
-  EXPECT_EQ(std::wstring(info.achName), L"sink");
-  EXPECT_EQ(info.pGraph, static_cast<IFilterGraph*>(&graph));
-  if (info.pGraph != nullptr) info.pGraph->Release();
-  ASSERT_EQ(graph.RemoveFilter(sink), S_OK);
-  ASSERT_EQ(sink->QueryFilterInfo(&info), S_OK);
-  EXPECT_EQ(info.pGraph, nullptr);
-  EXPECT_EQ(sink->NotifyEvent(EC_COMPLETE, 0, 0), S_OK);  // outside a graph: nobody to tell
-  EXPECT_EQ(graph.Events().size(), 1u);
+  {
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
+    ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
+    const ComRef<IMediaEvent> events = Query<IMediaEvent>(graph.Graph(), IID_IMediaEvent);
+    std::thread sender([sink] {
+      Sleep(20);
+      sink->NotifyEvent(EC_USERABORT, 0, 0);
+    });
+    LONG code = 0;
+    EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(INFINITE), &code), S_OK);
+    EXPECT_EQ(code, EC_USERABORT);
+    sender.join();
+    const std::vector<GraphEvent> seen = graph.Events();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].code, EC_USERABORT);
+  }
   sink->Release();
 }
 
@@ -301,7 +311,8 @@ TEST_P(SourceCuttingTest, BuffersAndTimes) {
   PcmSourceFilter* source = PcmSourceFilter::Create(std::move(config), &hr);
   RecordingSink* sink = RecordingSink::Create({}, &hr);
   {
-    GraphDriver graph;
+    TestGraph graph;
+    ASSERT_EQ(graph.Created(), S_OK);
     ASSERT_EQ(graph.AddFilter(source, L"source"), S_OK);
     ASSERT_EQ(graph.AddFilter(sink, L"sink"), S_OK);
     ASSERT_EQ(graph.Connect(source, 0, sink, 0), S_OK);

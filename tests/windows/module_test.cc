@@ -148,7 +148,38 @@ TEST(RegisteredModuleTest, MapperFindsTheFilterByNameAtItsMerit) {
   EXPECT_EQ(LegacyCategoryNames(), std::vector<std::wstring>{L"DVD Quillfen"});
 }
 
-TEST(RegisteredModuleTest, CoCreateInstanceMakesTheFilter) {
+// The file of the loaded module that holds `address`; empty when none does.
+std::wstring ModuleFileOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          static_cast<LPCWSTR>(address), &module)) {
+    return {};
+  }
+  wchar_t path[MAX_PATH];
+  const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+  return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
+}
+
+// The filter's InprocServer32 path in this process's own view of the registry (a 32-bit
+// process on 64-bit Windows sees the 32-bit view); empty when there is none.
+std::wstring RegisteredServerPath() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT,
+                    L"CLSID\\{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}\\InprocServer32", 0, KEY_READ,
+                    &key) != ERROR_SUCCESS) {
+    return {};
+  }
+  wchar_t path[MAX_PATH + 1] = {};
+  DWORD size = sizeof path - sizeof path[0];
+  DWORD type = REG_NONE;
+  const LSTATUS status =
+      RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path), &size);
+  RegCloseKey(key);
+  return status == ERROR_SUCCESS && type == REG_SZ ? std::wstring(path) : std::wstring();
+}
+
+TEST(RegisteredModuleTest, CoCreateInstanceMakesTheFilterFromTheRegisteredFile) {
   if (RegisteredState() != 1) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=1 (after regsvr32)";
   ComRef<IBaseFilter> filter;
   ASSERT_EQ(CoCreateInstance(kQuillfenClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
@@ -157,6 +188,13 @@ TEST(RegisteredModuleTest, CoCreateInstanceMakesTheFilter) {
   CLSID clsid{};
   ASSERT_EQ(filter->GetClassID(&clsid), S_OK);
   EXPECT_TRUE(clsid == kQuillfenClsid);
+  // The object's code (its first word points at its table of methods) is in the module of this
+  // process's bitness that the registration names, whatever letters its folder has.
+  const std::wstring registered = RegisteredServerPath();
+  const std::wstring loaded = ModuleFileOf(*reinterpret_cast<void* const*>(filter.Get()));
+  ASSERT_FALSE(registered.empty());
+  EXPECT_EQ(_wcsicmp(loaded.c_str(), registered.c_str()), 0)
+      << "the filter's code is in a module other than the registered one";
 }
 
 TEST(UnregisteredModuleTest, NeitherComNorTheMapperKnowsTheFilter) {

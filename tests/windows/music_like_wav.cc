@@ -1,7 +1,8 @@
 // music_like_wav: writes SECONDS of a music-like 48 kHz 16-bit stereo WAV file to PATH, as the
 // input that both builds of quillfen-capture capture and whose captures must agree byte for
-// byte. Built and run natively, once per run: the C library's sin and exp make the samples,
-// and since both builds read the same file their last bits do not matter.
+// byte. Built and run natively, once per run, with the tests' WAV writer
+// (tests/support/wav_bytes.h): the C library's sin and exp make the samples, and since both
+// builds read the same file their last bits do not matter.
 //
 //   music_like_wav PATH SECONDS
 //
@@ -11,19 +12,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
+#include "tests/support/wav_bytes.h"
+
 namespace {
-
-void Put16(std::vector<unsigned char>& out, std::uint32_t value) {
-  out.push_back(static_cast<unsigned char>(value & 0xFF));
-  out.push_back(static_cast<unsigned char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::vector<unsigned char>& out, std::uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
 
 std::int16_t Clip(double value) {
   const double scaled = std::round(value * 32767.0);
@@ -50,20 +44,8 @@ int main(int argc, char** argv) {
   const int steps[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21, 24};
   const std::uint32_t pairs = static_cast<std::uint32_t>(seconds) * 48000u;
 
-  std::vector<unsigned char> out;
-  out.reserve(44 + std::size_t{pairs} * 4);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  Put32(out, 36 + pairs * 4);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  Put32(out, 16);
-  Put16(out, 1);
-  Put16(out, 2);
-  Put32(out, 48000);
-  Put32(out, 48000 * 4);
-  Put16(out, 4);
-  Put16(out, 16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  Put32(out, pairs * 4);
+  std::vector<std::int16_t> samples;
+  samples.reserve(std::size_t{pairs} * 2);
 
   std::uint32_t noise = 0x1234567u;
   std::uint32_t walk = 0x9E3779B9u;
@@ -92,10 +74,11 @@ int main(int argc, char** argv) {
     const double low = 0.25 * std::sin(2 * kPi * fb * t) * std::exp(-2.0 * bassT);
     noise = noise * 1103515245u + 12345u;
     const double hiss = (static_cast<double>((noise >> 8) & 0xFFFF) / 65535.0 - 0.5) * 0.01;
-    Put16(out, static_cast<std::uint16_t>(Clip(left + low + hiss)));
-    Put16(out, static_cast<std::uint16_t>(Clip(right + 0.8 * low - hiss)));
+    samples.push_back(Clip(left + low + hiss));
+    samples.push_back(Clip(right + 0.8 * low - hiss));
   }
 
+  const std::string out = quillfen::qf_test::WavFileBytes(samples);
   std::FILE* file = std::fopen(argv[1], "wb");
   if (file == nullptr || std::fwrite(out.data(), 1, out.size(), file) != out.size() ||
       std::fclose(file) != 0) {

@@ -1,42 +1,63 @@
 #!/usr/bin/env bash
-# Runs the Windows build under Wine, in a fresh, private 32-bit prefix made for this run only,
-# against Wine's own DirectShow (graph manager, filter mapper, allocator, system clock, sample
-# grabber, null renderer):
-#   1. QUILLFEN.ax registered with regsvr32 /s; its keys read back with reg query;
-#   2. quillfen-wine-tests.exe (tests/windows), told that the module is registered;
-#   3. quillfen-capture.exe, alone in a folder so that only the registration can give it the
-#      filter, in every mode and at every bit rate, each file compared byte for byte with the
-#      native host's capture of the same input;
-#   4. regsvr32 /s /u twice; the key gone; the test program's unregistered cases; the host
-#      again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject).
-# Step 3 and 4's host runs are skipped, with a message, while either build has no
-# quillfen-capture.
+# Runs the Windows builds under Wine, in one fresh, private 64-bit prefix (WINEARCH=win64, with
+# its 32-bit half) made for this run only, against Wine's own DirectShow (graph manager, filter
+# mapper, allocator, system clock, sample grabber, null renderer). Each module is copied into a
+# folder whose name has spaces and letters outside Wine's Western code page,
+# "C:\Program Files\Фильтр захвата ü" (64-bit) and "C:\Program Files (x86)\Фильтр захвата ü"
+# (32-bit), and registered from there with the regsvr32 of its bitness (system32 and syswow64):
+#   1. the 64-bit module registered alone, then the 32-bit one: after each, both views of the
+#      registry (reg export /reg:64 and /reg:32) hold exactly the keys of the modules registered
+#      in them, with the module's path as stored, letter for letter;
+#   2. quillfen-wine-tests.exe of each bitness (tests/windows), told that the module is
+#      registered: it finds the filter of its own bitness by class id;
+#   3. quillfen-capture.exe of each bitness, alone in a folder so that only the registration can
+#      give it the filter, in every mode and at every bit rate, each file compared byte for byte
+#      with the native host's capture of the same input;
+#   4. the 64-bit module unregistered: its view is empty, the 32-bit one is not, and the 32-bit
+#      test program and host still get their filter by class id while the 64-bit test program
+#      finds none;
+#   5. both unregistered, twice; both views empty; each test program's unregistered cases; each
+#      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject).
+# The 64-bit parts are left out, with a message, when there is no 64-bit build; step 3 and 5's
+# host runs are skipped, with a message, while the native build has no quillfen-capture.
 #
-#   tests/windows/run-wine-tests.sh [WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR]]
+#   tests/windows/run-wine-tests.sh [WINDOWS_BUILD_DIR [NATIVE_BUILD_DIR [WINDOWS64_BUILD_DIR]]]
 #
-# Defaults: build-windows and build-release beside this repository's root (the folders of the
-# windows and release presets). Every step writes its output, Wine's own messages included, to
-# a log of its own under WINDOWS_BUILD_DIR/wine-logs, which is kept (with both files of any
-# capture that differs, under differing/); a failing step prints the end of its log. Exits
-# non-zero when any step fails. The prefix is removed at the end (it takes about 0.6 GB) and
-# only its own wineserver is ended.
+# Defaults: build-windows, build-release and build-windows64 beside this repository's root (the
+# folders of the windows, release and windows64 presets). Every step writes its output, Wine's
+# own messages included, to a log of its own under WINDOWS_BUILD_DIR/wine-logs, which is kept
+# (with both files of any capture that differs, under differing/); a failing step prints the end
+# of its log. Exits non-zero when any step fails. The prefix is removed at the end (it takes
+# about 1 GB) and only its own wineserver is ended.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_win=$(cd "${1:-$root/build-windows}" && pwd)
 build_native=${2:-$root/build-release}
 [ ! -d "$build_native" ] || build_native=$(cd "$build_native" && pwd)
+build_win64=${3:-$root/build-windows64}
+if [ -n "${3:-}" ] || [ -f "$build_win64/bin/QUILLFEN.ax" ]; then
+  build_win64=$(cd "$build_win64" && pwd)
+  bitnesses=(64 32)
+else
+  echo "wine: no 64-bit build in $build_win64: the 32-bit module alone is tested"
+  bitnesses=(32)
+fi
+declare -A build_of=([32]=$build_win [64]=$build_win64)
 logs=$build_win/wine-logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
 prefix_parent=$(mktemp -d "${TMPDIR:-/tmp}/quillfen-wine.XXXXXX")
 export WINEPREFIX=$prefix_parent/prefix
-export WINEARCH=win32
+export WINEARCH=win64
 # Errors from every channel, no fixme chatter. Not -all: that also hides a missing DLL.
 export WINEDEBUG=err+all,fixme-all
 # No .NET or HTML engine is needed; leaving them out keeps the prefix quick to make.
 export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine reads Unix file names and arguments in the locale's character set: UTF-8, so that the
+# folder names below reach it as they are. Its own code page stays the default Western one.
+export LC_ALL=C.UTF-8
 
 finish() {
   wineserver -k >/dev/null 2>&1 || true
@@ -66,14 +87,13 @@ step() {
   return 0
 }
 
-# --- The host under Wine against the native host -------------------------------------------
-# quillfen-capture.exe captures through Wine's graph manager (null renderer downstream, the
-# filter as sync source), once with the module registered (CoCreateInstance, the host alone in
-# a folder) and once without (QUILLFEN.ax beside it, DllGetClassObject). Every file must be
-# byte for byte the native build's for the same input: the built-in test programme, the
-# programme as a WAV input at each of the 14 bit rates and in both WAV modes, and minutes of a
-# music-like signal.
-host_win=$build_win/bin/quillfen-capture.exe
+# --- The hosts under Wine against the native host ------------------------------------------
+# quillfen-capture.exe of each bitness captures through Wine's graph manager (null renderer
+# downstream, the filter as sync source), once with the module registered (CoCreateInstance,
+# the host alone in a folder) and once without (QUILLFEN.ax beside it, DllGetClassObject). Every
+# file must be byte for byte the native build's for the same input: the built-in test
+# programme, the programme as a WAV input at each of the 14 bit rates and in both WAV modes,
+# and minutes of a music-like signal.
 host_native=$build_native/bin/quillfen-capture
 captures=$prefix_parent/captures
 music_seconds=180
@@ -101,8 +121,8 @@ win_path() { printf 'Z:%s' "${1//\//\\}"; }
 make_native_captures() {
   mkdir -p "$captures/in" "$captures/native"
   "$host_native" -q --mode wav48 -o "$captures/in/programme.mp2" || return 1
-  c++ -std=c++20 -O2 -Wall -Wextra -Werror -o "$captures/music_like_wav" \
-    "$root/tests/windows/music_like_wav.cc" &&
+  c++ -std=c++20 -O2 -Wall -Wextra -Werror -I "$root" -o "$captures/music_like_wav" \
+    "$root/tests/windows/music_like_wav.cc" "$root/tests/support/wav_bytes.cc" &&
     "$captures/music_like_wav" "$captures/in/music.wav" "$music_seconds" || return 1
   local pids=() entry name input options
   for entry in "${host_cases[@]}"; do
@@ -137,88 +157,120 @@ describe_difference() {
   fi
 }
 
-# start_host_captures PHASE CASE...: starts the Windows host under Wine for each case, all at
-# once, each with its own log; finish_host_captures waits for them and compares every file
-# with the native one. Other steps may run in between.
-host_phase=""
-host_entries=()
-host_pids=()
+# start_host_captures PHASE BITS CASE...: starts the Windows host of BITS under Wine for each
+# case, all at once, each with its own log; finish_host_captures waits for every capture started
+# since the last finish and compares each file with the native one. Other steps (and other
+# batches) may run in between.
+host_runs=()  # "PHASE|BITS|CASE|PID"
 start_host_captures() {
-  host_phase=$1
-  shift
-  host_entries=("$@")
-  host_pids=()
+  local phase=$1 bits=$2
+  shift 2
   [ "$host_available" = yes ] || return 0
-  local out=$captures/wine-$host_phase
+  local out=$captures/wine-$phase-$bits
   mkdir -p "$out"
+  local host=${build_of[$bits]}/bin/quillfen-capture.exe
   # Registered, the host runs from a folder of its own, with no QUILLFEN.ax beside it to fall
   # back on: the filter can only come through the registration.
-  local exe=$host_win
-  if [ "$host_phase" = registered ]; then
-    mkdir -p "$captures/host-alone"
-    cp "$host_win" "$captures/host-alone/"
-    exe=$captures/host-alone/$(basename "$host_win")
+  local exe=$host
+  if [ "$phase" != unregistered ]; then
+    mkdir -p "$captures/host-alone-$bits"
+    cp "$host" "$captures/host-alone-$bits/"
+    exe=$captures/host-alone-$bits/quillfen-capture.exe
   fi
   local entry name input options
-  for entry in "${host_entries[@]}"; do
+  for entry in "$@"; do
     IFS='|' read -r name input options <<<"$entry"
     local args=(-q $options -o "$(win_path "$out/$name.mp2")")
     [ "$input" = "-" ] || args+=("$(win_path "$captures/in/$input")")
-    wine_limited "$exe" "${args[@]}" >"$logs/host-$host_phase-$name.log" 2>&1 </dev/null &
-    host_pids+=($!)
+    wine_limited "$exe" "${args[@]}" >"$logs/host-$phase-$bits-$name.log" 2>&1 </dev/null &
+    host_runs+=("$phase|$bits|$entry|$!")
   done
 }
 
 finish_host_captures() {
   [ "$host_available" = yes ] || return 0
-  local phase=$host_phase out=$captures/wine-$host_phase
-  local i rc name input options
-  for i in "${!host_pids[@]}"; do
+  local run phase bits name input options pid rc kbps native wine_file
+  local -A same=() total=()
+  for run in "${host_runs[@]}"; do
+    IFS='|' read -r phase bits name input options pid <<<"$run"
+    local batch="$phase $bits-bit"
+    total[$batch]=$((${total[$batch]:-0} + 1))
     rc=0
-    wait "${host_pids[$i]}" || rc=$?
-    IFS='|' read -r name input options <<<"${host_entries[$i]}"
+    wait "$pid" || rc=$?
     if [ "$rc" -ne 0 ]; then
-      echo "wine: host $phase $name: FAILED (exit $rc); log kept in $logs/host-$phase-$name.log"
-      tail -n 20 "$logs/host-$phase-$name.log" | sed 's/^/    /'
+      echo "wine: host $batch $name: FAILED (exit $rc); log kept in" \
+           "$logs/host-$phase-$bits-$name.log"
+      tail -n 20 "$logs/host-$phase-$bits-$name.log" | sed 's/^/    /'
       failures=$((failures + 1))
+      continue
     fi
-  done
-  local same=0 kbps native wine_file entry
-  for entry in "${host_entries[@]}"; do
-    IFS='|' read -r name input options <<<"$entry"
     native=$(ls "$captures/native/$name".* 2>/dev/null | head -n 1)
-    wine_file=$(ls "$out/$name".* 2>/dev/null | head -n 1)
+    wine_file=$(ls "$captures/wine-$phase-$bits/$name".* 2>/dev/null | head -n 1)
     if [ -z "$native" ] || [ -z "$wine_file" ]; then
-      echo "wine: host $phase $name: FAILED: no file (native: ${native:-none}," \
+      echo "wine: host $batch $name: FAILED: no file (native: ${native:-none}," \
            "wine: ${wine_file:-none})"
       failures=$((failures + 1))
     elif [ "${native##*.}" != "${wine_file##*.}" ] || ! cmp -s "$native" "$wine_file"; then
       kbps=""
       [ "${native##*.}" = mpa ] && kbps=$(sed -n 's/.*--bitrate \([0-9]*\).*/\1/p' <<<"$options")
       [ "${native##*.}" = mpa ] && [ -z "$kbps" ] && kbps=224
-      echo "wine: host $phase $name: FAILED: $(basename "$wine_file") differs from the native" \
+      echo "wine: host $batch $name: FAILED: $(basename "$wine_file") differs from the native" \
            "build's: $(describe_difference "$native" "$wine_file" "$kbps")"
       mkdir -p "$logs/differing"
       cp "$native" "$logs/differing/native-$name.${native##*.}"
-      cp "$wine_file" "$logs/differing/wine-$phase-$name.${wine_file##*.}"
+      cp "$wine_file" "$logs/differing/wine-$phase-$bits-$name.${wine_file##*.}"
       failures=$((failures + 1))
     else
-      same=$((same + 1))
+      same[$batch]=$((${same[$batch]:-0} + 1))
     fi
   done
-  echo "wine: host $phase: $same of ${#host_entries[@]} captures byte for byte the native build's"
+  local batch
+  for batch in "${!total[@]}"; do
+    echo "wine: host $batch: ${same[$batch]:-0} of ${total[$batch]} captures byte for byte the" \
+         "native build's"
+  done
+  host_runs=()
+}
+
+# step_together NAME COMMAND... ; wait_steps: steps that run at the same time, each with its own
+# log; wait_steps reports them in the order they were started.
+together=()  # "NAME|PID"
+step_together() {
+  local name=$1
+  shift
+  "$@" >"$logs/$name.log" 2>&1 </dev/null &
+  together+=("$name|$!")
+}
+wait_steps() {
+  local entry name pid rc
+  for entry in "${together[@]}"; do
+    IFS='|' read -r name pid <<<"$entry"
+    rc=0
+    wait "$pid" || rc=$?
+    if [ "$rc" -eq 0 ]; then
+      echo "wine: $name: ok"
+    else
+      echo "wine: $name: FAILED (exit $rc); log kept in $logs/$name.log"
+      tail -n 40 "$logs/$name.log" | sed 's/^/    /'
+      failures=$((failures + 1))
+    fi
+    grep -E '^\[==========\] .* ran|^\[  PASSED  \]|^\[  FAILED  \]' "$logs/$name.log" |
+      sed 's/^/    /' || true
+  done
+  together=()
 }
 
 # The prefix is made while the native captures run.
+started=$SECONDS
 wine_limited wineboot --init >"$logs/prefix.log" 2>&1 </dev/null &
 prefix_pid=$!
 
 host_available=no
-if [ -f "$host_win" ] && [ -x "$host_native" ]; then
+if [ -x "$host_native" ]; then
   host_available=yes
   step native-captures make_native_captures
 else
-  echo "wine: no quillfen-capture in both builds ($host_win, $host_native): host not compared"
+  echo "wine: no native quillfen-capture in $build_native: the hosts are not compared"
 fi
 
 prefix_rc=0
@@ -228,56 +280,121 @@ if [ "$prefix_rc" -ne 0 ]; then
   tail -n 40 "$logs/prefix.log" | sed 's/^/    /'
   exit 1
 fi
-echo "wine: prefix: ok"
+echo "wine: prefix: ok ($((SECONDS - started)) s with the native captures)"
 
-tests_exe=$build_win/bin/quillfen-wine-tests.exe
-module_win=$(win_path "$build_win/bin/QUILLFEN.ax")
 clsid='{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}'
 key="HKCR\\CLSID\\$clsid"
+# Each module in a folder of spaces and letters that the Western code page does not have, the
+# 64-bit one in the 64-bit program folder, the 32-bit one in the 32-bit program folder.
+folder_name='Фильтр захвата ü'
+declare -A module_win=(
+  [64]="C:\\Program Files\\$folder_name\\QUILLFEN.ax"
+  [32]="C:\\Program Files (x86)\\$folder_name\\QUILLFEN.ax"
+)
+declare -A regsvr=([64]='C:\windows\system32\regsvr32.exe' [32]='C:\windows\syswow64\regsvr32.exe')
+for bits in "${bitnesses[@]}"; do
+  unix_module=$WINEPREFIX/drive_c/${module_win[$bits]#C:\\}
+  unix_module=${unix_module//\\//}
+  mkdir -p "$(dirname "$unix_module")"
+  cp "${build_of[$bits]}/bin/QUILLFEN.ax" "$unix_module"
+done
 
-# reg_value FILE NAME: the data of value NAME ("(Default)" for the default) in the output of
-# "reg query" kept in FILE.
-reg_value() {
-  tr -d '\r' <"$1" | awk -v name="$2" '$1 == name && $2 ~ /^REG_/ {
-    sub(/^[ \t]*[^ \t]+[ \t]+REG_[A-Z_]+[ \t]+/, ""); print; exit }'
+# reg_export_values FILE: the values of an export of the class's key, one per line as
+# "SUBKEY|NAME=DATA" (SUBKEY empty for the class's own key), backslashes unescaped.
+reg_export_values() {
+  iconv -f UTF-16 -t UTF-8 "$1" | tr -d '\r' | awk '
+    /^\[/ { key = $0; sub(/^\[[^{]*\{[^}]*\}/, "", key); sub(/\]$/, "", key); next }
+    /^(@|")/ { line = $0; gsub(/\\\\/, "\\", line); print key "|" line }' | sort
 }
 
-# The COM server keys that registration writes, read back with the platform's own reg.
-check_registered() {
-  local out=$logs/reg-query.txt
-  wine reg query "$key" >"$out" 2>&1
-  wine reg query "$key\\InprocServer32" >>"$out" 2>&1
-  cat "$out"
-  local name server model
-  name=$(reg_value "$out" "(Default)")
-  server=$(sed -n '/InprocServer32/,$p' "$out" | reg_value /dev/stdin "(Default)")
-  model=$(reg_value "$out" ThreadingModel)
-  echo "name=[$name] server=[$server] model=[$model] module=[$module_win]"
-  [ "$name" = "DVD Quillfen" ] && [ "${server,,}" = "${module_win,,}" ] && [ "$model" = "Both" ]
-}
-
-# After unregistration the filter's key is gone.
-check_unregistered() {
-  local out=$logs/reg-query-after-unregister.txt
+# check_view BITS STATE: the view of the registry of BITS (reg /reg:BITS) holds the filter's
+# COM server keys naming the module of its own bitness (STATE registered), or no key of the
+# filter at all (STATE absent).
+check_view() {
+  local bits=$1 state=$2
+  local export_win="C:\\quillfen-view-$bits.reg"
+  local export_unix=$WINEPREFIX/drive_c/quillfen-view-$bits.reg
+  rm -f "$export_unix"
   local rc=0
-  wine reg query "$key" >"$out" 2>&1 || rc=$?
-  cat "$out"
-  [ "$rc" -ne 0 ]
+  wine reg export "$key" "$export_win" "/reg:$bits" /y || rc=$?
+  if [ "$state" = absent ]; then
+    echo "the $bits-bit view: export exit $rc (no key expected)"
+    [ "$rc" -ne 0 ] && [ ! -s "$export_unix" ]
+    return
+  fi
+  [ "$rc" -eq 0 ] || return 1
+  local found expected
+  found=$(reg_export_values "$export_unix")
+  expected=$(printf '%s\n' '|@="DVD Quillfen"' "\\InprocServer32|\"ThreadingModel\"=\"Both\"" \
+             "\\InprocServer32|@=\"${module_win[$bits]}\"" | sort)
+  printf 'the %s-bit view holds:\n%s\n' "$bits" "$found"
+  if [ "$found" != "$expected" ]; then
+    printf 'expected:\n%s\n' "$expected"
+    return 1
+  fi
 }
 
-step register wine_limited regsvr32 /s "$module_win"
-step registry-keys check_registered
-start_host_captures registered "${host_cases[@]}"
-QUILLFEN_REGISTERED=1 step windows-tests wine_limited "$tests_exe"
-grep -E '^\[==========\] .* ran|^\[  PASSED  \]' "$logs/windows-tests.log" | sed 's/^/    /' || true
+# check_views STATE64 STATE32: both views at once (the 64-bit one left out without a 64-bit
+# build: then the 32-bit view must hold what STATE32 says).
+check_views() {
+  local status=0
+  if [ "${#bitnesses[@]}" -eq 2 ]; then check_view 64 "$1" || status=1; fi
+  check_view 32 "$2" || status=1
+  return $status
+}
+
+has64() { [ "${#bitnesses[@]}" -eq 2 ]; }
+tests_exe() { printf '%s' "${build_of[$1]}/bin/quillfen-wine-tests.exe"; }
+unregistered_filter='UnregisteredModuleTest.*:ModuleLifetimeTest.*'
+
+# 1. Registered one at a time, each view checked after each.
+if has64; then
+  step register-64 wine_limited "${regsvr[64]}" /s "${module_win[64]}"
+  step registry-views-64-registered check_views registered absent
+fi
+step register-32 wine_limited "${regsvr[32]}" /s "${module_win[32]}"
+step registry-views-both-registered check_views registered registered
+
+# 2, 3. Each bitness's test program and host, by class id.
+started=$SECONDS
+for bits in "${bitnesses[@]}"; do
+  start_host_captures registered "$bits" "${host_cases[@]}"
+done
+for bits in "${bitnesses[@]}"; do
+  QUILLFEN_REGISTERED=1 step_together "windows-tests-$bits" wine_limited "$(tests_exe "$bits")"
+done
+wait_steps
 finish_host_captures
-step unregister wine_limited regsvr32 /s /u "$module_win"
-step unregister-again wine_limited regsvr32 /s /u "$module_win"
-step registry-keys-removed check_unregistered
-start_host_captures unregistered "${host_cases_unregistered[@]}"
-QUILLFEN_REGISTERED=0 step unregistered-tests wine_limited "$tests_exe" \
-  --gtest_filter='UnregisteredModuleTest.*:ModuleLifetimeTest.*'
+echo "wine: registered phase: $((SECONDS - started)) s"
+
+# 4. One unregistered, the other still working.
+if has64; then
+  step unregister-64 wine_limited "${regsvr[64]}" /s /u "${module_win[64]}"
+  step registry-views-32-registered check_views absent registered
+  start_host_captures "64-unregistered" 32 "programme-mpeg-224|programme.wav|--mode mpeg --bitrate 224"
+  QUILLFEN_REGISTERED=0 step_together unregistered-tests-64 wine_limited "$(tests_exe 64)" \
+    --gtest_filter="$unregistered_filter"
+  QUILLFEN_REGISTERED=1 step_together still-registered-tests-32 wine_limited "$(tests_exe 32)" \
+    --gtest_filter='RegisteredModuleTest.*'
+  wait_steps
+  finish_host_captures
+fi
+
+# 5. Both unregistered, twice over; the module beside each host.
+for bits in "${bitnesses[@]}"; do
+  step "unregister-$bits" wine_limited "${regsvr[$bits]}" /s /u "${module_win[$bits]}"
+  step "unregister-$bits-again" wine_limited "${regsvr[$bits]}" /s /u "${module_win[$bits]}"
+done
+step registry-views-removed check_views absent absent
+started=$SECONDS
+for bits in "${bitnesses[@]}"; do
+  start_host_captures unregistered "$bits" "${host_cases_unregistered[@]}"
+done
+QUILLFEN_REGISTERED=0 step_together unregistered-tests-32 wine_limited "$(tests_exe 32)" \
+  --gtest_filter="$unregistered_filter"
+wait_steps
 finish_host_captures
+echo "wine: unregistered phase: $((SECONDS - started)) s"
 
 if [ "$failures" -ne 0 ]; then
   echo "wine: $failures step(s) failed; logs in $logs"

@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "common/output_path.h"
+#include "encoder/bitrate_tables.h"
 
 namespace quillfen {
 
 namespace {
-
-// The Layer II bit rates of indexes 1 to 14, in kbit/s.
-constexpr int kBitrates[] = {32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384};
 
 constexpr int kMaxBufferMs = 10000;
 
@@ -41,9 +39,9 @@ bool ParseInt(const std::string& text, int& value) {
 
 std::string BitrateList() {
   std::string list;
-  for (int kbps : kBitrates) {
+  for (int index = kFirstValidBitrateIndex; index <= kLastValidBitrateIndex; ++index) {
     if (!list.empty()) list += ' ';
-    list += std::to_string(kbps);
+    list += std::to_string(kLayer2BitrateKbps[index]);
   }
   return list;
 }
@@ -204,8 +202,8 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
       int kbps = 0;
       int index = 0;
       if (ParseInt(value, kbps)) {
-        for (int k = 0; k < 14; ++k) {
-          if (kBitrates[k] == kbps) index = k + 1;
+        for (int k = kFirstValidBitrateIndex; k <= kLastValidBitrateIndex; ++k) {
+          if (kLayer2BitrateKbps[k] == kbps) index = k;
         }
       }
       if (index == 0) {

@@ -1,13 +1,10 @@
 #include "tools/capture/capture_session.h"
 
 #include <chrono>
-#include <cstdio>
-#include <limits>
 #include <vector>
 
 #include "capture/capture_clock.h"
 #include "filter/control_command.h"
-#include "filter/mpa_capture_filter.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
 #include "tools/capture/hresult_text.h"
@@ -24,8 +21,49 @@ constexpr long kCommandStartStop = EventCode(ControlCommand::kStartOrStop);
 constexpr long kCommandBitrate = EventCode(ControlCommand::kSetBitrate);
 constexpr long kCommandMode = EventCode(ControlCommand::kSetAudioMode);
 
-// The start-time variable before the filter writes it: no time stamp of ours is this.
-constexpr std::int64_t kNoStartTime = std::numeric_limits<std::int64_t>::min();
+// The graph of one capture and the filter's interfaces, released in the reverse order.
+struct CaptureGraph {
+  ComRef<IGraphBuilder> graph;
+  ComRef<IMediaControl> control;
+  ComRef<IMediaFilter> graphFilter;
+  ComRef<IBaseFilter> filter;
+  ComRef<IBaseFilter> renderer;
+  ComRef<IReferenceClock> clock;
+  ComRef<IMediaEventSink> channel;
+  ComRef<IQuillfenCaptureStatus> status;
+  ComRef<IBaseFilter> pcmFilter;  // holds the reference of `pcm`
+  HostPcmSource* pcm = nullptr;
+};
+
+// The input, a buffer at a time; an interrupt ends it before the next read.
+class InputBuffers {
+ public:
+  InputBuffers(const CaptureSettings& settings, PcmReader& source)
+      : settings_(settings), source_(source), buffer_(settings.bufferPairs * kPairBytes) {}
+
+  // Reads the next buffer; 0 at the end of the input or at an interrupt (then `interrupted`).
+  std::size_t Read() {
+    if (Interrupted()) {
+      interrupted_ = true;
+      return 0;
+    }
+    const std::size_t got = source_.Read(buffer_.data(), buffer_.size());
+    if (got == 0 && Interrupted()) interrupted_ = true;
+    return got;
+  }
+  const std::uint8_t* data() const { return buffer_.data(); }
+  std::size_t capacity() const { return buffer_.size(); }
+  bool interrupted() const { return interrupted_; }
+
+ private:
+  bool Interrupted() const {
+    return settings_.interrupted != nullptr && *settings_.interrupted != 0;
+  }
+  const CaptureSettings& settings_;
+  PcmReader& source_;
+  std::vector<std::uint8_t> buffer_;
+  bool interrupted_ = false;
+};
 
 HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter* downstream) {
   const ComRef<IPin> out = FirstPin(upstream, PINDIR_OUTPUT);
@@ -33,8 +71,111 @@ HRESULT ConnectFilters(IGraphBuilder* graph, IBaseFilter* upstream, IBaseFilter*
   return out && in ? graph->ConnectDirect(out.Get(), in.Get(), nullptr) : VFW_E_NOT_FOUND;
 }
 
-bool Interrupted(const CaptureSettings& settings) {
-  return settings.interrupted != nullptr && *settings.interrupted != 0;
+// Makes the graph, the filter and its interfaces, and connects them; the reason when it
+// cannot, else empty.
+std::string BuildCaptureGraph(const CaptureSettings& settings, long bufferBytes,
+                              GraphServices& services, CaptureGraph& g) {
+  std::string error;
+  HRESULT hr = services.CreateGraph(g.graph.Out());
+  if (FAILED(hr)) return "cannot create a filter graph (" + HresultText(hr) + ")";
+  hr = g.graph->QueryInterface(IID_IMediaControl, g.control.OutVoid());
+  if (SUCCEEDED(hr)) hr = g.graph->QueryInterface(IID_IMediaFilter, g.graphFilter.OutVoid());
+  if (FAILED(hr)) {
+    return "the filter graph has no IMediaControl or IMediaFilter (" + HresultText(hr) + ")";
+  }
+  hr = services.CreateCaptureFilter(settings.modulePath, g.filter.Out(), error);
+  if (FAILED(hr)) return error;
+  hr = g.filter->QueryInterface(IID_IMediaEventSink, g.channel.OutVoid());
+  if (SUCCEEDED(hr)) hr = g.filter->QueryInterface(IID_IReferenceClock, g.clock.OutVoid());
+  if (FAILED(hr)) return "the filter has no control channel or clock (" + HresultText(hr) + ")";
+  hr = g.filter->QueryInterface(IID_IQuillfenCaptureStatus, g.status.OutVoid());
+  if (FAILED(hr)) return "the filter has no capture status (" + HresultText(hr) + ")";
+  hr = services.CreateNullRenderer(g.renderer.Out());
+  if (FAILED(hr)) return "cannot create a null renderer (" + HresultText(hr) + ")";
+  const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
+  g.pcm = HostPcmSource::Create(PcmMediaType(format), bufferBytes, 4, &hr);
+  if (g.pcm == nullptr) return "cannot create the PCM source (" + HresultText(hr) + ")";
+  g.pcmFilter = ComRef<IBaseFilter>(g.pcm);
+
+  const char* step = "add the filters to the graph";
+  hr = g.graph->AddFilter(g.pcm, L"PCM source");
+  if (SUCCEEDED(hr)) hr = g.graph->AddFilter(g.filter.Get(), L"DVD Quillfen");
+  if (SUCCEEDED(hr)) hr = g.graph->AddFilter(g.renderer.Get(), L"Null renderer");
+  if (SUCCEEDED(hr)) {
+    step = "connect the source to the filter";
+    hr = ConnectFilters(g.graph.Get(), g.pcm, g.filter.Get());
+  }
+  if (SUCCEEDED(hr)) {
+    step = "connect the filter to the renderer";
+    hr = ConnectFilters(g.graph.Get(), g.filter.Get(), g.renderer.Get());
+  }
+  if (SUCCEEDED(hr)) {
+    step = "make the filter the graph's clock";
+    hr = g.graphFilter->SetSyncSource(g.clock.Get());
+  }
+  if (FAILED(hr)) return std::string("cannot ") + step + " (" + HresultText(hr) + ")";
+
+  if (!settings.logPath.empty()) {
+    ComRef<IQuillfenLog> log;
+    hr = g.filter->QueryInterface(IID_IQuillfenLog, log.OutVoid());
+    if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
+    if (FAILED(hr))
+      return "cannot attach the log '" + settings.logPath + "' (" + HresultText(hr) + ")";
+  }
+  return "";
+}
+
+// The control channel, as a capture program uses it: commands 3, 2 and 1. Returns the
+// filter's VideoClockBlock.
+VideoClockBlock* StartFilterCapture(const CaptureSettings& settings, CaptureGraph& g) {
+  g.channel->Notify(kCommandMode, static_cast<LONG_PTR>(settings.audioMode), 0);
+  void* videoClockAddress = nullptr;
+  g.channel->Notify(kCommandBitrate, reinterpret_cast<LONG_PTR>(&videoClockAddress),
+                    static_cast<LONG_PTR>(settings.bitrateIndex));
+  std::vector<char> path(settings.path.begin(), settings.path.end());
+  path.push_back('\0');
+  g.channel->Notify(kCommandStartStop, reinterpret_cast<LONG_PTR>(path.data()), 0);
+  return static_cast<VideoClockBlock*>(videoClockAddress);
+}
+
+// What the filter says of its capture, and the path of its file.
+void ReadCaptureStatus(CaptureGraph& g, CaptureOutcome& outcome) {
+  g.status->GetCaptureStatus(&outcome.status);
+  DWORD length = 0;
+  g.status->GetCapturePath(nullptr, 0, &length);
+  std::vector<char> path(static_cast<std::size_t>(length) + 1, '\0');
+  if (SUCCEEDED(g.status->GetCapturePath(path.data(), length + 1, &length))) {
+    outcome.writtenPath = path.data();
+  }
+}
+
+// True while the filter's file takes what is delivered.
+bool StillWriting(CaptureGraph& g) {
+  QuillfenCaptureStatus status{};
+  return SUCCEEDED(g.status->GetCaptureStatus(&status)) &&
+         status.state == QUILLFEN_CAPTURE_CAPTURING;
+}
+
+// Delivers `bytes` already read and then the rest of the input, until it ends, an interrupt,
+// a buffer the graph refuses, or the end of the filter's writing.
+void StreamInput(const CaptureSettings& settings, InputBuffers& input, std::size_t bytes,
+                 CaptureGraph& g, VideoClockBlock* videoClock, CaptureOutcome& outcome) {
+  while (bytes > 0) {
+    const std::uint64_t pairs = bytes / kPairBytes;
+    const REFERENCE_TIME start = PairsToReferenceTime(outcome.pairs);
+    const REFERENCE_TIME stop = PairsToReferenceTime(outcome.pairs + pairs);
+    const HRESULT hr = g.pcm->Deliver(input.data(), static_cast<long>(bytes), start, stop);
+    if (FAILED(hr)) {
+      outcome.deliveryFailure = hr;
+      break;
+    }
+    outcome.pairs += pairs;
+    if (videoClock != nullptr) videoClock->videoTime.store(stop);
+    if (settings.progress) settings.progress(outcome.pairs);
+    if (!StillWriting(g)) break;
+    bytes = input.Read();
+  }
+  outcome.interrupted = input.interrupted();
 }
 
 }  // namespace
@@ -43,31 +184,12 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
                                  GraphServices& services) {
   CaptureOutcome outcome;
   outcome.writtenPath = settings.path;
-  const std::size_t bufferBytes = settings.bufferPairs * kPairBytes;
-  std::vector<std::uint8_t> buffer(bufferBytes);
-
-  auto readNext = [&]() -> std::size_t {
-    if (Interrupted(settings)) {
-      outcome.interrupted = true;
-      return 0;
-    }
-    std::size_t want = bufferBytes;
-    if (settings.maxPairs != UINT64_MAX) {
-      const std::uint64_t left = settings.maxPairs - outcome.pairs;
-      if (left == 0) {
-        outcome.limitReached = true;
-        return 0;
-      }
-      if (left * kPairBytes < want) want = static_cast<std::size_t>(left * kPairBytes);
-    }
-    const std::size_t got = source.Read(buffer.data(), want);
-    if (got == 0 && Interrupted(settings)) outcome.interrupted = true;
-    return got;
-  };
+  InputBuffers input(settings, source);
 
   // Nothing starts for an input without a single pair.
-  std::size_t bytes = readNext();
-  if (bytes == 0) {
+  const std::size_t first = input.Read();
+  if (first == 0) {
+    outcome.interrupted = input.interrupted();
     outcome.emptyInput = !outcome.interrupted;
     return outcome;
   }
@@ -81,140 +203,32 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
     }
   } runningNotice{settings};
 
-  // The graph: source -> filter -> null renderer, with the filter as the clock.
-  ComRef<IGraphBuilder> graph;
-  ComRef<IMediaControl> control;
-  ComRef<IMediaFilter> graphFilter;
-  ComRef<IBaseFilter> filter;
-  ComRef<IBaseFilter> renderer;
-  ComRef<IReferenceClock> clock;
-  ComRef<IMediaEventSink> channel;
-  std::string error;
-  HRESULT hr = services.CreateGraph(graph.Out());
-  if (FAILED(hr)) {
-    outcome.setupError = "cannot create a filter graph (" + HresultText(hr) + ")";
-    return outcome;
-  }
-  hr = graph->QueryInterface(IID_IMediaControl, control.OutVoid());
-  if (SUCCEEDED(hr)) hr = graph->QueryInterface(IID_IMediaFilter, graphFilter.OutVoid());
-  if (FAILED(hr)) {
-    outcome.setupError =
-        "the filter graph has no IMediaControl or IMediaFilter (" + HresultText(hr) + ")";
-    return outcome;
-  }
-  hr = services.CreateCaptureFilter(settings.modulePath, filter.Out(), error);
-  if (FAILED(hr)) {
-    outcome.setupError = error;
-    return outcome;
-  }
-  hr = filter->QueryInterface(IID_IMediaEventSink, channel.OutVoid());
-  if (SUCCEEDED(hr)) hr = filter->QueryInterface(IID_IReferenceClock, clock.OutVoid());
-  if (FAILED(hr)) {
-    outcome.setupError = "the filter has no control channel or clock (" + HresultText(hr) + ")";
-    return outcome;
-  }
-  hr = services.CreateNullRenderer(renderer.Out());
-  if (FAILED(hr)) {
-    outcome.setupError = "cannot create a null renderer (" + HresultText(hr) + ")";
-    return outcome;
-  }
-  const WAVEFORMATEX format = PcmWaveFormat(48000, 2, 16);
-  HostPcmSource* pcm =
-      HostPcmSource::Create(PcmMediaType(format), static_cast<long>(bufferBytes), 4, &hr);
-  if (pcm == nullptr) {
-    outcome.setupError = "cannot create the PCM source (" + HresultText(hr) + ")";
-    return outcome;
-  }
-  const ComRef<IBaseFilter> pcmFilter(pcm);  // holds the reference Create gave
+  CaptureGraph g;
+  outcome.setupError =
+      BuildCaptureGraph(settings, static_cast<long>(input.capacity()), services, g);
+  if (!outcome.setupError.empty()) return outcome;
 
-  const char* step = "add the filters to the graph";
-  hr = graph->AddFilter(pcm, L"PCM source");
-  if (SUCCEEDED(hr)) hr = graph->AddFilter(filter.Get(), L"DVD Quillfen");
-  if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer.Get(), L"Null renderer");
-  if (SUCCEEDED(hr)) {
-    step = "connect the source to the filter";
-    hr = ConnectFilters(graph.Get(), pcm, filter.Get());
-  }
-  if (SUCCEEDED(hr)) {
-    step = "connect the filter to the renderer";
-    hr = ConnectFilters(graph.Get(), filter.Get(), renderer.Get());
-  }
-  if (SUCCEEDED(hr)) {
-    step = "make the filter the graph's clock";
-    hr = graphFilter->SetSyncSource(clock.Get());
-  }
-  if (FAILED(hr)) {
-    outcome.setupError = std::string("cannot ") + step + " (" + HresultText(hr) + ")";
-    return outcome;
-  }
-
-  if (!settings.logPath.empty()) {
-    ComRef<IQuillfenLog> log;
-    hr = filter->QueryInterface(IID_IQuillfenLog, log.OutVoid());
-    if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
-    if (FAILED(hr)) {
-      outcome.setupError =
-          "cannot attach the log '" + settings.logPath + "' (" + HresultText(hr) + ")";
-      return outcome;
-    }
-  }
-
-  // The control channel, as a capture program uses it.
-  channel->Notify(kCommandMode, static_cast<LONG_PTR>(settings.audioMode), 0);
-  void* videoClockAddress = nullptr;
-  channel->Notify(kCommandBitrate, reinterpret_cast<LONG_PTR>(&videoClockAddress),
-                  static_cast<LONG_PTR>(settings.bitrateIndex));
-  auto* videoClock = static_cast<VideoClockBlock*>(videoClockAddress);
-  std::vector<char> path(settings.path.begin(), settings.path.end());
-  path.push_back('\0');
-  std::int64_t startTime = kNoStartTime;
-  channel->Notify(kCommandStartStop, reinterpret_cast<LONG_PTR>(path.data()),
-                  reinterpret_cast<LONG_PTR>(&startTime));
-  outcome.writtenPath = path.data();
+  VideoClockBlock* const videoClock = StartFilterCapture(settings, g);
+  ReadCaptureStatus(g, outcome);
+  outcome.started = outcome.status.state == QUILLFEN_CAPTURE_CAPTURING;
+  if (!outcome.started) return outcome;  // the file could not be created: the status says why
 
   const auto began = std::chrono::steady_clock::now();
-  hr = control->Run();
+  const HRESULT hr = g.control->Run();
   if (FAILED(hr)) {
-    control->Stop();
-    // The capture may have started: end it, so that its file is finished.
-    channel->Notify(kCommandStartStop, 0, 0);
+    g.control->Stop();
+    g.channel->Notify(kCommandStartStop, 0, 0);  // finishes the file
     outcome.setupError = "cannot run the graph (" + HresultText(hr) + ")";
     return outcome;
   }
-
   if (settings.graphRunning) settings.graphRunning();
-  bool first = true;
-  while (bytes > 0) {
-    const std::uint64_t pairs = bytes / kPairBytes;
-    const REFERENCE_TIME start = PairsToReferenceTime(outcome.pairs);
-    const REFERENCE_TIME stop = PairsToReferenceTime(outcome.pairs + pairs);
-    hr = pcm->Deliver(buffer.data(), static_cast<long>(bytes), start, stop);
-    if (FAILED(hr)) {
-      outcome.deliveryFailure = hr;
-      break;
-    }
-    outcome.pairs += pairs;
-    if (videoClock != nullptr) videoClock->videoTime.store(stop);
-    if (first) {
-      first = false;
-      // The filter fills the variable from the first buffer of a capture that runs.
-      if (startTime == kNoStartTime) break;
-      outcome.started = true;
-    }
-    if (settings.progress) settings.progress(outcome.pairs);
-    if (settings.writeFailed && settings.writeFailed()) {
-      outcome.writeFailed = true;
-      break;
-    }
-    bytes = readNext();
-  }
+  StreamInput(settings, input, first, g, videoClock, outcome);
 
-  if (startTime != kNoStartTime) outcome.started = true;
-  if (outcome.deliveryFailure == S_OK && !first) pcm->EndOfStream();
-  control->Stop();
-  if (outcome.started) channel->Notify(kCommandStartStop, 0, 0);
+  if (outcome.deliveryFailure == S_OK) g.pcm->EndOfStream();
+  g.control->Stop();
+  g.channel->Notify(kCommandStartStop, 0, 0);
   outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  outcome.firstStartTime = startTime;
+  ReadCaptureStatus(g, outcome);
   return outcome;
 }
 

@@ -1,12 +1,39 @@
-// GraphServices, the part both builds share: the filter from the module's DllGetClassObject.
+// GraphServices, the part both builds share: COM, the graph manager and the null renderer by
+// class id, and the filter from the module's DllGetClassObject.
 #include "tools/capture/graph_services.h"
 
 #include "filter/mpa_capture_filter.h"
 #include "tools/capture/hresult_text.h"
 #include "tools/capture/module_library.h"
 #include "tools/capture/module_search.h"
+#include "tools/graph/graph_classes.h"
 
 namespace quillfen {
+
+GraphServices::GraphServices() {
+  comResult_ = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  comReady_ = SUCCEEDED(comResult_);
+}
+
+GraphServices::~GraphServices() {
+  ReleaseModule();
+  if (comReady_) CoUninitialize();
+}
+
+bool GraphServices::Ready(std::string& error) const {
+  if (!comReady_) error = "COM could not be initialised (" + HresultText(comResult_) + ")";
+  return comReady_;
+}
+
+HRESULT GraphServices::CreateGraph(IGraphBuilder** graph) {
+  return CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                          reinterpret_cast<void**>(graph));
+}
+
+HRESULT GraphServices::CreateNullRenderer(IBaseFilter** renderer) {
+  return CoCreateInstance(kClsidNullRenderer, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                          reinterpret_cast<void**>(renderer));
+}
 
 HRESULT GraphServices::CreateCaptureFilter(const std::string& modulePath, IBaseFilter** filter,
                                            std::string& error) {

@@ -1,13 +1,12 @@
-// GraphServices: where the capture host gets its graph and its filters, one implementation per
-// build (graph_services_posix.cc, graph_services_win.cc) around the module loading they share
-// (graph_services.cc).
-//
-// Linux: the graph manager is our graph driver (tools/graph), the null renderer a sink that
-// only counts what it receives, and the filter comes from the module's shared object
-// (quillfen.so) through its DllGetClassObject. Windows: the system's filter graph manager and
-// null renderer from CoCreateInstance, and the filter from CoCreateInstance by its class id
-// when the module is registered, else from QUILLFEN.ax through its DllGetClassObject, so that
-// nothing needs registering.
+// GraphServices: where the capture host gets its graph and its filters. Both builds take the
+// graph manager and the null renderer from COM by their class ids (CoCreateInstance with
+// CLSID_FilterGraph and kClsidNullRenderer): on Windows the system's, on Linux those of the
+// stand-in's system module, which the stand-in's registry names as Windows' registry names the
+// system's DLL. The filter comes from the module's file through its DllGetClassObject, so that
+// nothing needs registering; on Windows the registered filter (CoCreateInstance by its class
+// id) comes first when the user named no module. What differs per build is in
+// graph_services_posix.cc and graph_services_win.cc, the module loading in module_library_*.cc;
+// the rest is graph_services.cc.
 //
 // Where the module is looked for, in order: the path given (--module, else the environment
 // variable QUILLFEN_MODULE), the executable's own folder, and the folder the install puts the
@@ -23,7 +22,7 @@ namespace quillfen {
 
 class GraphServices {
  public:
-  // Initialises COM for the calling thread (where there is one to initialise).
+  // Initialises COM for the calling thread (multithreaded).
   GraphServices();
   // Releases the module (after every object from it is gone) and uninitialises COM.
   ~GraphServices();

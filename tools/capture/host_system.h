@@ -43,14 +43,15 @@ void AcceptInterrupts();
 // Keeps the calling thread (and the threads it makes from now on) from taking them again.
 void BlockInterrupts();
 
-// Cuts the file at `path` to its first `bytes` bytes; false when it cannot.
-bool TruncateFile(const std::string& path, std::uint64_t bytes);
-
-// A new empty file for scratch use, its path in `path`; false when none can be made.
-bool CreateTemporaryFile(std::string& path);
-
 // The system's text for the error code `error` (errno).
 std::string SystemErrorText(int error);
+
+// The system's text for the error code of the filter's capture status
+// (filter/quillfen_capture_status.h): errno here, a Win32 error code on Windows.
+std::string CaptureErrorText(long error);
+
+// True when that code says that a file or its folder is not there.
+bool IsFileGoneError(long error);
 
 }  // namespace quillfen
 

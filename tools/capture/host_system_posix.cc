@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -114,23 +115,10 @@ void AcceptInterrupts() {
   ::pthread_sigmask(SIG_UNBLOCK, &signals, nullptr);
 }
 
-bool TruncateFile(const std::string& path, std::uint64_t bytes) {
-  return ::truncate(path.c_str(), static_cast<off_t>(bytes)) == 0;
-}
-
-bool CreateTemporaryFile(std::string& path) {
-  const char* dir = std::getenv("TMPDIR");
-  std::string pattern =
-      std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/quillfen-capture-XXXXXX";
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  const int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  ::close(fd);
-  path = name.data();
-  return true;
-}
-
 std::string SystemErrorText(int error) { return std::strerror(error); }
+
+std::string CaptureErrorText(long error) { return std::strerror(static_cast<int>(error)); }
+
+bool IsFileGoneError(long error) { return error == ENOENT; }
 
 }  // namespace quillfen

@@ -111,24 +111,24 @@ void AcceptInterrupts() {}
 
 void BlockInterrupts() {}
 
-bool TruncateFile(const std::string& path, std::uint64_t bytes) {
-  const int fd = _open(path.c_str(), _O_RDWR | _O_BINARY);
-  if (fd < 0) return false;
-  const bool ok = _chsize_s(fd, static_cast<__int64>(bytes)) == 0;
-  _close(fd);
-  return ok;
-}
-
-bool CreateTemporaryFile(std::string& path) {
-  char folder[MAX_PATH + 1];
-  char name[MAX_PATH + 1];
-  const DWORD n = GetTempPathA(sizeof folder, folder);
-  if (n == 0 || n > MAX_PATH) return false;
-  if (GetTempFileNameA(folder, "qfc", 0, name) == 0) return false;
-  path = name;
-  return true;
-}
-
 std::string SystemErrorText(int error) { return std::strerror(error); }
+
+std::string CaptureErrorText(long error) {
+  char text[512];
+  const DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                     static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+  std::string message(text, length);
+  // The system's texts end in a full stop and a line break; a message goes on after them.
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                              message.back() == ' ' || message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "system error " + std::to_string(error) : message;
+}
+
+bool IsFileGoneError(long error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
 
 }  // namespace quillfen

@@ -50,6 +50,17 @@ void DisconnectAll(IBaseFilter* filter) {
 
 }  // namespace
 
+GraphDriver::GraphDriver(LPUNKNOWN outer, HRESULT* phr)
+    : CUnknown("filter graph", outer), eventsQueued_(CreateEvent(nullptr, TRUE, FALSE, nullptr)) {
+  if (eventsQueued_ == nullptr) *phr = E_OUTOFMEMORY;
+}
+
+CUnknown* GraphDriver::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
+  auto* graph = new (std::nothrow) GraphDriver(outer, phr);
+  if (graph == nullptr) *phr = E_OUTOFMEMORY;
+  return graph;
+}
+
 GraphDriver::~GraphDriver() {
   Stop();
   for (IBaseFilter* filter : filters_) DisconnectAll(filter);
@@ -62,42 +73,22 @@ GraphDriver::~GraphDriver() {
   }
   filters_.clear();
   if (clock_ != nullptr) clock_->Release();
+  for (IPin* pin : pendingReconnects_) pin->Release();
+  if (eventsQueued_ != nullptr) CloseHandle(eventsQueued_);
 }
 
-GraphDriver* GraphDriver::CreateCounted() {
-  GraphDriver* driver = new (std::nothrow) GraphDriver;
-  if (driver != nullptr) driver->counted_ = true;
-  return driver;
-}
-
-HRESULT STDMETHODCALLTYPE GraphDriver::QueryInterface(REFIID riid, void** ppv) {
+HRESULT STDMETHODCALLTYPE GraphDriver::NonDelegatingQueryInterface(REFIID riid, void** ppv) {
   if (ppv == nullptr) return E_POINTER;
-  if (riid == IID_IUnknown || riid == IID_IFilterGraph || riid == IID_IGraphBuilder) {
-    *ppv = static_cast<IGraphBuilder*>(this);
-  } else if (riid == IID_IMediaControl) {
-    *ppv = static_cast<IMediaControl*>(this);
-  } else if (riid == IID_IMediaFilter || riid == IID_IPersist) {
-    *ppv = static_cast<IMediaFilter*>(this);
-  } else if (riid == IID_IMediaEventSink) {
-    *ppv = static_cast<IMediaEventSink*>(this);
-  } else {
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+  if (riid == IID_IFilterGraph || riid == IID_IGraphBuilder) {
+    return GetInterface(static_cast<IGraphBuilder*>(this), ppv);
   }
-  AddRef();
-  return S_OK;
-}
-
-ULONG STDMETHODCALLTYPE GraphDriver::AddRef() {
-  if (!counted_) return 2;
-  return static_cast<ULONG>(++refs_);
-}
-
-ULONG STDMETHODCALLTYPE GraphDriver::Release() {
-  if (!counted_) return 1;
-  const LONG left = --refs_;
-  if (left == 0) delete this;
-  return static_cast<ULONG>(left);
+  if (riid == IID_IMediaControl) return GetInterface(static_cast<IMediaControl*>(this), ppv);
+  if (riid == IID_IMediaFilter || riid == IID_IPersist) {
+    return GetInterface(static_cast<IMediaFilter*>(this), ppv);
+  }
+  if (riid == IID_IMediaEventSink) return GetInterface(static_cast<IMediaEventSink*>(this), ppv);
+  if (riid == IID_IMediaEvent) return GetInterface(static_cast<IMediaEvent*>(this), ppv);
+  return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
 HRESULT STDMETHODCALLTYPE GraphDriver::AddFilter(IBaseFilter* pFilter, LPCWSTR pName) {
@@ -193,8 +184,6 @@ HRESULT GraphDriver::ReconnectNow(IPin* ppin) {
   if (SUCCEEDED(hr)) hr = ConnectDirect(output, input, nullptr);
   output->Release();
   input->Release();
-  std::lock_guard<std::mutex> guard(eventsLock_);
-  ++reconnects_;
   return hr;
 }
 
@@ -285,32 +274,11 @@ HRESULT STDMETHODCALLTYPE GraphDriver::Notify(long EventCode, LONG_PTR EventPara
                                               LONG_PTR EventParam2) {
   {
     std::lock_guard<std::mutex> guard(eventsLock_);
-    events_.push_back({EventCode, EventParam1, EventParam2});
+    events_.push_back({static_cast<LONG>(EventCode), EventParam1, EventParam2});
+    SetEvent(eventsQueued_);
   }
   eventsChanged_.notify_all();
   return S_OK;
-}
-
-IPin* GraphDriver::PinOf(IBaseFilter* filter, int n) {
-  if (filter == nullptr || n < 0) return nullptr;
-  std::vector<IPin*> pins = PinsOf(filter);
-  IPin* pin = nullptr;
-  if (static_cast<std::size_t>(n) < pins.size()) {
-    pin = pins[static_cast<std::size_t>(n)];
-    pin->AddRef();
-  }
-  ReleaseAll(pins);
-  return pin;
-}
-
-HRESULT GraphDriver::Connect(IBaseFilter* upstream, int outPin, IBaseFilter* downstream, int inPin,
-                             const AM_MEDIA_TYPE* pmt) {
-  IPin* out = PinOf(upstream, outPin);
-  IPin* in = PinOf(downstream, inPin);
-  HRESULT hr = out != nullptr && in != nullptr ? ConnectDirect(out, in, pmt) : VFW_E_NOT_FOUND;
-  if (out != nullptr) out->Release();
-  if (in != nullptr) in->Release();
-  return hr;
 }
 
 HRESULT STDMETHODCALLTYPE GraphDriver::SetSyncSource(IReferenceClock* clock) {
@@ -406,37 +374,69 @@ HRESULT STDMETHODCALLTYPE GraphDriver::Run(REFERENCE_TIME start) {
   return result;
 }
 
-HRESULT GraphDriver::SendQualityUpstream(IPin* inputPin, Quality q) {
-  if (inputPin == nullptr) return E_POINTER;
-  IPin* upstream = nullptr;
-  if (FAILED(inputPin->ConnectedTo(&upstream)) || upstream == nullptr) {
-    return VFW_E_NOT_CONNECTED;
+namespace {
+
+// The wait of an IMediaEvent call: a negative time-out (INFINITE as a LONG) waits without limit.
+template <typename Predicate>
+bool WaitFor(std::condition_variable& changed, std::unique_lock<std::mutex>& guard, LONG msTimeout,
+             Predicate ready) {
+  if (msTimeout < 0) {
+    changed.wait(guard, ready);
+    return true;
   }
-  IQualityControl* control = nullptr;
-  HRESULT hr = upstream->QueryInterface(IID_IQualityControl, reinterpret_cast<void**>(&control));
-  upstream->Release();
-  if (FAILED(hr) || control == nullptr) return E_NOINTERFACE;
-  hr = control->Notify(FilterOf(inputPin), q);
-  control->Release();
-  return hr;
+  return changed.wait_for(guard, std::chrono::milliseconds(msTimeout), ready);
 }
 
-std::vector<GraphEvent> GraphDriver::Events() const {
-  std::lock_guard<std::mutex> guard(eventsLock_);
-  return events_;
+bool EndsTheStream(LONG code) {
+  return code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT;
 }
 
-bool GraphDriver::WaitForEvent(long code, DWORD milliseconds) {
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetEventHandle(OAEVENT* hEvent) {
+  if (hEvent == nullptr) return E_POINTER;
+  *hEvent = reinterpret_cast<OAEVENT>(eventsQueued_);
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE GraphDriver::GetEvent(LONG* lEventCode, LONG_PTR* lParam1,
+                                                LONG_PTR* lParam2, LONG msTimeout) {
+  if (lEventCode == nullptr || lParam1 == nullptr || lParam2 == nullptr) return E_POINTER;
+  *lEventCode = 0;
+  *lParam1 = 0;
+  *lParam2 = 0;
   std::unique_lock<std::mutex> guard(eventsLock_);
-  return eventsChanged_.wait_for(guard, std::chrono::milliseconds(milliseconds), [&] {
-    return std::any_of(events_.begin(), events_.end(),
-                       [code](const GraphEvent& e) { return e.code == code; });
-  });
+  if (!WaitFor(eventsChanged_, guard, msTimeout, [this] { return !events_.empty(); })) {
+    return E_ABORT;
+  }
+  const Event event = events_.front();
+  events_.pop_front();
+  if (events_.empty()) ResetEvent(eventsQueued_);
+  *lEventCode = event.code;
+  *lParam1 = event.param1;
+  *lParam2 = event.param2;
+  return S_OK;
 }
 
-long GraphDriver::ReconnectCount() const {
-  std::lock_guard<std::mutex> guard(eventsLock_);
-  return reconnects_;
+HRESULT STDMETHODCALLTYPE GraphDriver::WaitForCompletion(LONG msTimeout, LONG* pEvCode) {
+  if (pEvCode == nullptr) return E_POINTER;
+  *pEvCode = 0;
+  std::unique_lock<std::mutex> guard(eventsLock_);
+  auto ending = [this] {
+    return std::find_if(events_.begin(), events_.end(),
+                        [](const Event& e) { return EndsTheStream(e.code); });
+  };
+  if (!WaitFor(eventsChanged_, guard, msTimeout, [&] { return ending() != events_.end(); })) {
+    return E_ABORT;
+  }
+  *pEvCode = ending()->code;
+  return S_OK;
 }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::CancelDefaultHandling(LONG) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::RestoreDefaultHandling(LONG) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE GraphDriver::FreeEventParams(LONG, LONG_PTR, LONG_PTR) { return S_OK; }
 
 }  // namespace quillfen
