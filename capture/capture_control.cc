@@ -76,7 +76,8 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
     std::lock_guard<std::mutex> file(fileLock_);
     const LONG mode = audioMode();
     status_.SetOrigin(CaptureOrigin::kControlChannel);
-    if (!OpenCaptureFile(mode, path, nullptr)) return;  // logged and on the status; the capture stays Idle
+    // A failure is logged and on the status; the capture stays Idle.
+    if (!OpenCaptureFile(mode, path, nullptr)) return;
     ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;

@@ -1,11 +1,11 @@
 #include "capture/capture_front_end.h"
 
-#include "capture/output_file_system.h"
-
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <utility>
+
+#include "capture/output_file_system.h"
 
 namespace quillfen {
 

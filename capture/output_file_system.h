@@ -1,6 +1,6 @@
 // What the capture's sink needs of the system beyond the C runtime's streams: a file named in
-// wide text, the code of a failure, cutting an open file back, and whether the open file still has its name. One
-// implementation per build (output_file_system_posix.cc, output_file_system_win.cc).
+// wide text, the code of a failure, cutting an open file back, and whether the open file still has
+// its name. One implementation per build (output_file_system_posix.cc, output_file_system_win.cc).
 #ifndef QUILLFEN_CAPTURE_OUTPUT_FILE_SYSTEM_H_
 #define QUILLFEN_CAPTURE_OUTPUT_FILE_SYSTEM_H_
 

@@ -18,8 +18,8 @@ bool SpellFileName(const wchar_t* path, std::string* narrow) {
   // No best fit: a letter the code page lacks must not become a look-alike that names another
   // file.
   BOOL lossy = FALSE;
-  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0,
-                                        nullptr, &lossy);
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0, nullptr, &lossy);
   if (bytes <= 0 || lossy) return false;
   std::string text(static_cast<std::size_t>(bytes), '\0');
   if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, text.data(), bytes, nullptr,

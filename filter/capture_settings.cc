@@ -120,9 +120,8 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCurFile(LPOLESTR* ppszFileName,
   if (name.empty()) return E_FAIL;
   LPWSTR copy = TaskMemCopy(name);
   if (copy == nullptr) return E_OUTOFMEMORY;
-  if (pmt != nullptr &&
-      !quillfen::SetFileSinkType(NormalMode(frontEnd_.audioMode()), frontEnd_.outputBitrate(),
-                                 pmt)) {
+  if (pmt != nullptr && !quillfen::SetFileSinkType(NormalMode(frontEnd_.audioMode()),
+                                                   frontEnd_.outputBitrate(), pmt)) {
     CoTaskMemFree(copy);
     *pmt = AM_MEDIA_TYPE{};
     return E_OUTOFMEMORY;

@@ -79,10 +79,9 @@ bool SetFileSinkType(std::int32_t audioMode, std::int32_t bitrateIndex, AM_MEDIA
   }
   if (mpeg) {
     MPEG1WAVEFORMAT format{};
-    const DWORD bitsPerSecond =
-        IsValidBitrateIndex(bitrateIndex)
-            ? static_cast<DWORD>(kLayer2BitrateKbps[bitrateIndex]) * 1000
-            : 0;
+    const DWORD bitsPerSecond = IsValidBitrateIndex(bitrateIndex)
+                                    ? static_cast<DWORD>(kLayer2BitrateKbps[bitrateIndex]) * 1000
+                                    : 0;
     format.wfx.wFormatTag = WAVE_FORMAT_MPEG;
     format.wfx.nChannels = 2;
     format.wfx.nSamplesPerSec = 44100;

@@ -64,9 +64,10 @@ std::wstring PageStateText(const QuillfenCaptureStatus& status) {
 std::wstring PageCapturedTimeText(const QuillfenCaptureStatus& status) {
   // Tenths of a second, truncated: the time never runs ahead of the audio written.
   const long long units = status.units > 0 ? status.units : 0;
-  const long long tenths = status.audioMode == QUILLFEN_MODE_MPEG
-                               ? units * 1152 * 10 / 44100
-                               : units * 10 / (status.audioMode == QUILLFEN_MODE_WAV48 ? 48000 : 44100);
+  const long long tenths =
+      status.audioMode == QUILLFEN_MODE_MPEG
+          ? units * 1152 * 10 / 44100
+          : units * 10 / (status.audioMode == QUILLFEN_MODE_WAV48 ? 48000 : 44100);
   const long long seconds = tenths / 10;
   char text[48];
   if (seconds >= 3600) {

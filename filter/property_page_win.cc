@@ -118,8 +118,7 @@ HRESULT STDMETHODCALLTYPE CQuillfenPropertyPage::Activate(HWND hWndParent, LPCRE
   }
   HWND bitrate = GetDlgItem(dialog_, IDC_BITRATE);
   for (const LONG kbps : quillfen::PageBitrates()) {
-    SendMessageW(bitrate, CB_ADDSTRING, 0,
-                 reinterpret_cast<LPARAM>(std::to_wstring(kbps).c_str()));
+    SendMessageW(bitrate, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(std::to_wstring(kbps).c_str()));
   }
   SendMessageW(GetDlgItem(dialog_, IDC_FILE), EM_SETLIMITTEXT, kQuillfenMaxFileNameUnits, 0);
   LoadSettings();

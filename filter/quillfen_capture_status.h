@@ -59,8 +59,8 @@ enum QuillfenCaptureState : LONG {
 // graph could capture: a host that only uses the control channel reads 0 as before.)
 enum QuillfenCaptureOrigin : LONG {
   QUILLFEN_ORIGIN_CONTROL_CHANNEL = 0,  // command 1
-  QUILLFEN_ORIGIN_GRAPH = 1,  // the graph's run, into the file of IFileSinkFilter (see
-                              // filter/quillfen_capture_settings.h)
+  QUILLFEN_ORIGIN_GRAPH = 1,            // the graph's run, into the file of IFileSinkFilter (see
+                                        // filter/quillfen_capture_settings.h)
 };
 
 // The same 32 bytes in 32- and 64-bit builds.

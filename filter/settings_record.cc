@@ -15,7 +15,8 @@ constexpr std::uint32_t kMaxPathUnits = 32767;
 constexpr std::uint32_t kFixedRestBytes = 16;
 
 void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-  for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  for (int shift = 0; shift < 32; shift += 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
 std::uint32_t Get32(std::span<const std::uint8_t> bytes, std::size_t at) {
@@ -78,8 +79,7 @@ RecordCheck CheckSettingsHeader(std::span<const std::uint8_t, kSettingsHeaderByt
 RecordCheck DecodeSettingsRecord(std::span<const std::uint8_t> record, SavedSettings* settings) {
   if (record.size() < kSettingsHeaderBytes) return RecordCheck::kDamaged;
   std::uint32_t rest = 0;
-  const RecordCheck header =
-      CheckSettingsHeader(record.first<kSettingsHeaderBytes>(), &rest);
+  const RecordCheck header = CheckSettingsHeader(record.first<kSettingsHeaderBytes>(), &rest);
   if (header != RecordCheck::kValid) return header;
   if (record.size() != kSettingsHeaderBytes + rest) return RecordCheck::kDamaged;
   const std::size_t crcAt = record.size() - 4;

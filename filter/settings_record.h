@@ -29,7 +29,7 @@ inline constexpr std::size_t kSettingsHeaderBytes = 12;
 inline constexpr std::size_t kSettingsRecordMaxBytes = kSettingsHeaderBytes + 16 + 2 * 32767;
 
 struct SavedSettings {
-  std::int32_t audioMode = 0;     // 0, 1 or 2
+  std::int32_t audioMode = 0;      // 0, 1 or 2
   std::int32_t bitrateIndex = 11;  // 1 to 14
   std::wstring file;               // empty: none
   bool operator==(const SavedSettings&) const = default;

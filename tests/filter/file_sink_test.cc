@@ -126,10 +126,9 @@ TEST_P(FileSinkCapture, WritesTheNamedFileAsTheControlChannelWould) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, FileSinkCapture,
-    ::testing::Values(
-        SinkCase{"Mpeg", 0, {"", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio, {}}},
-        SinkCase{"Wav48", 1, {"", MEDIATYPE_Stream, MEDIASUBTYPE_WAVE, Pcm(48000)}},
-        SinkCase{"Wav44", 2, {"", MEDIATYPE_Stream, MEDIASUBTYPE_WAVE, Pcm(44100)}}),
+    ::testing::Values(SinkCase{"Mpeg", 0, {"", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio, {}}},
+                      SinkCase{"Wav48", 1, {"", MEDIATYPE_Stream, MEDIASUBTYPE_WAVE, Pcm(48000)}},
+                      SinkCase{"Wav44", 2, {"", MEDIATYPE_Stream, MEDIASUBTYPE_WAVE, Pcm(44100)}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST(FileSinkName, GetCurFileGivesBackTheNameAndTheKindOfFile) {
@@ -216,10 +215,9 @@ TEST(FileSinkName, RefusesATypeOfAnotherFileAndChangesNothing) {
   EXPECT_EQ(filter->FrontEnd().audioMode(), 0);
   EXPECT_EQ(filter->FrontEnd().outputBitrate(), 11);
   // A Layer II block without the head fields, or a head bit rate of 0, keeps the bit rate.
-  for (const TypeCase& c : {TypeCase{"short", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio,
-                                     Mpeg(44100, 2, 0, false)},
-                            TypeCase{"no rate", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio,
-                                     Mpeg(44100, 2, 0)}}) {
+  for (const TypeCase& c :
+       {TypeCase{"short", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio, Mpeg(44100, 2, 0, false)},
+        TypeCase{"no rate", MEDIATYPE_Stream, MEDIASUBTYPE_MPEG1Audio, Mpeg(44100, 2, 0)}}) {
     const AM_MEDIA_TYPE type = AsType(c);
     EXPECT_EQ(sink->SetFileName(L"third.mpa", &type), S_OK) << c.name;
     EXPECT_EQ(filter->FrontEnd().outputBitrate(), 11);
@@ -236,8 +234,7 @@ TEST(FileSinkAndControlChannel, TheCaptureThatRunsKeepsRunning) {
   IFileSinkFilter* sink = graph.filter().Query<IFileSinkFilter>(IID_IFileSinkFilter);
   graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
   const std::string graphFile = dir.File("graph.wav");
-  ASSERT_EQ(sink->SetFileName(Widen(graphFile).c_str(), nullptr),
-            S_OK);
+  ASSERT_EQ(sink->SetFileName(Widen(graphFile).c_str(), nullptr), S_OK);
 
   // The graph's capture runs: command 1 neither starts another nor stops it.
   ASSERT_EQ(graph.driver().Pause(), S_OK);
@@ -282,8 +279,7 @@ TEST(FileSinkAndControlChannel, AFileThatCannotBeMadeFailsTheRun) {
   FilterGraph graph(SourceConfig(TestAudio()));
   IFileSinkFilter* sink = graph.filter().Query<IFileSinkFilter>(IID_IFileSinkFilter);
   const std::string missing = dir.File("none/take.mpa");
-  ASSERT_EQ(sink->SetFileName(Widen(missing).c_str(), nullptr),
-            S_OK);
+  ASSERT_EQ(sink->SetFileName(Widen(missing).c_str(), nullptr), S_OK);
   EXPECT_EQ(graph.driver().Run(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
   IQuillfenCaptureStatus* status =
       graph.filter().Query<IQuillfenCaptureStatus>(IID_IQuillfenCaptureStatus);
@@ -298,9 +294,9 @@ TEST(FileSinkAndControlChannel, AFileThatCannotBeMadeFailsTheRun) {
 TEST(FileSinkPages, TheStandInOffersNoPropertyPage) {
   FilterRef filter;
   ISpecifyPropertyPages* pages = reinterpret_cast<ISpecifyPropertyPages*>(1);
-  EXPECT_EQ(filter.base()->QueryInterface(IID_ISpecifyPropertyPages,
-                                          reinterpret_cast<void**>(&pages)),
-            E_NOINTERFACE);
+  EXPECT_EQ(
+      filter.base()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&pages)),
+      E_NOINTERFACE);
   EXPECT_EQ(pages, nullptr);
 }
 

@@ -26,7 +26,8 @@ std::uint32_t Crc32(const std::string& bytes) {
 }
 
 void Put32(std::string& bytes, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  for (int i = 0; i < 4; ++i)
+    bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
 }
 
 // `bytes` with its checksum made right again, so that only the fields can be wrong.

@@ -80,9 +80,9 @@ TEST_P(FileSinkGraphTest, CapturesWhatTheControlChannelCaptures) {
   EXPECT_TRUE(ReadWholeFile(name) == host) << "the graph's file differs from the host's";
 
   IQuillfenCaptureStatus* status = nullptr;
-  ASSERT_EQ(chain.Filter()->QueryInterface(IID_IQuillfenCaptureStatus,
-                                           reinterpret_cast<void**>(&status)),
-            S_OK);
+  ASSERT_EQ(
+      chain.Filter()->QueryInterface(IID_IQuillfenCaptureStatus, reinterpret_cast<void**>(&status)),
+      S_OK);
   QuillfenCaptureStatus now{};
   EXPECT_EQ(status->GetCaptureStatus(&now), S_OK);
   EXPECT_EQ(now.state, QUILLFEN_CAPTURE_FINISHED);
@@ -137,9 +137,9 @@ struct Settings {
 Settings SettingsOf(IBaseFilter* filter) {
   Settings value;
   IQuillfenCaptureSettings* settings = nullptr;
-  EXPECT_EQ(filter->QueryInterface(IID_IQuillfenCaptureSettings,
-                                   reinterpret_cast<void**>(&settings)),
-            S_OK);
+  EXPECT_EQ(
+      filter->QueryInterface(IID_IQuillfenCaptureSettings, reinterpret_cast<void**>(&settings)),
+      S_OK);
   if (settings == nullptr) return value;
   settings->GetAudioMode(&value.mode);
   settings->GetBitrate(&value.kbps);
@@ -191,9 +191,8 @@ TEST(SettingsStreamTest, SavedInAMemoryStreamAndLoadedIntoAnotherFilter) {
   ASSERT_EQ(stream->Seek(start, STREAM_SEEK_SET, nullptr), S_OK);
   ULONG got = 0;
   ASSERT_EQ(stream->Read(bytes.data(), static_cast<ULONG>(bytes.size()), &got), S_OK);
-  for (const auto& [at, value, expected] :
-       {std::tuple{30u, '\x7F', VFW_E_INVALID_FILE_FORMAT},
-        std::tuple{4u, '\x02', VFW_E_INVALID_FILE_VERSION}}) {
+  for (const auto& [at, value, expected] : {std::tuple{30u, '\x7F', VFW_E_INVALID_FILE_FORMAT},
+                                            std::tuple{4u, '\x02', VFW_E_INVALID_FILE_VERSION}}) {
     std::string damaged = bytes;
     damaged[at] = value;
     IStream* other = nullptr;

@@ -56,9 +56,9 @@ TEST(ModuleLifetimeTest, ClassObjectOnlyForTheFilterAndTheFactoryInterfaces) {
             E_NOINTERFACE);
   ASSERT_EQ(Module().getClassObject(kQuillfenClsid, IID_IUnknown, object.OutVoid()), S_OK);
   // The module also serves the filter's property page.
-  ASSERT_EQ(Module().getClassObject(CLSID_QuillfenPropertyPage, IID_IClassFactory,
-                                    object.OutVoid()),
-            S_OK);
+  ASSERT_EQ(
+      Module().getClassObject(CLSID_QuillfenPropertyPage, IID_IClassFactory, object.OutVoid()),
+      S_OK);
 }
 
 // The registration state run-wine-tests.sh set up: 1, 0, or -1 when it is not known.

@@ -138,9 +138,9 @@ HWND MakeFrame(int width, int height) {
   RECT outer{0, 0, width, height};
   AdjustWindowRect(&outer, WS_OVERLAPPED | WS_CAPTION, FALSE);
   return CreateWindowExW(WS_EX_DLGMODALFRAME, L"QuillfenPageFrame", L"DVD Quillfen Properties",
-                         WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 40, 40,
-                         outer.right - outer.left, outer.bottom - outer.top, nullptr, nullptr,
-                         GetModuleHandleW(nullptr), nullptr);
+                         WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 40, 40, outer.right - outer.left,
+                         outer.bottom - outer.top, nullptr, nullptr, GetModuleHandleW(nullptr),
+                         nullptr);
 }
 
 TEST(PropertyPageTest, ShowsTheSettingsAppliesAnEditAndTheCapturesStatus) {
@@ -161,9 +161,9 @@ TEST(PropertyPageTest, ShowsTheSettingsAppliesAnEditAndTheCapturesStatus) {
 
   // The page the filter names, from the module that serves it.
   ISpecifyPropertyPages* specify = nullptr;
-  ASSERT_EQ(chain.Filter()->QueryInterface(IID_ISpecifyPropertyPages,
-                                           reinterpret_cast<void**>(&specify)),
-            S_OK);
+  ASSERT_EQ(
+      chain.Filter()->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify)),
+      S_OK);
   CAUUID pages{};
   ASSERT_EQ(specify->GetPages(&pages), S_OK);
   specify->Release();
@@ -171,9 +171,9 @@ TEST(PropertyPageTest, ShowsTheSettingsAppliesAnEditAndTheCapturesStatus) {
   EXPECT_TRUE(pages.pElems[0] == CLSID_QuillfenPropertyPage);
   CoTaskMemFree(pages.pElems);
   ComRef<IClassFactory> factory;
-  ASSERT_EQ(Module().getClassObject(CLSID_QuillfenPropertyPage, IID_IClassFactory,
-                                    factory.OutVoid()),
-            S_OK);
+  ASSERT_EQ(
+      Module().getClassObject(CLSID_QuillfenPropertyPage, IID_IClassFactory, factory.OutVoid()),
+      S_OK);
   ComRef<IPropertyPage> page;
   ASSERT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.OutVoid()), S_OK);
   CountingSite site;
@@ -199,9 +199,10 @@ TEST(PropertyPageTest, ShowsTheSettingsAppliesAnEditAndTheCapturesStatus) {
   // The settings as the filter has them; nothing edited yet.
   EXPECT_EQ(SendDlgItemMessageW(dialog, IDC_MODE, CB_GETCURSEL, 0, 0), 0);
   wchar_t rate[16] = {};
-  SendDlgItemMessageW(dialog, IDC_BITRATE, CB_GETLBTEXT,
-                      static_cast<WPARAM>(SendDlgItemMessageW(dialog, IDC_BITRATE, CB_GETCURSEL, 0, 0)),
-                      reinterpret_cast<LPARAM>(rate));
+  SendDlgItemMessageW(
+      dialog, IDC_BITRATE, CB_GETLBTEXT,
+      static_cast<WPARAM>(SendDlgItemMessageW(dialog, IDC_BITRATE, CB_GETCURSEL, 0, 0)),
+      reinterpret_cast<LPARAM>(rate));
   EXPECT_EQ(std::wstring(rate), L"192");
   EXPECT_EQ(TextOf(dialog, IDC_FILE), take);
   EXPECT_EQ(TextOf(dialog, IDC_STATE), L"Idle");
@@ -228,7 +229,7 @@ TEST(PropertyPageTest, ShowsTheSettingsAppliesAnEditAndTheCapturesStatus) {
   const char* pictures = std::getenv("QUILLFEN_SCREENSHOT_DIR");
   const std::string picture =
       std::string(pictures != nullptr ? pictures : ".") + "\\property-page.bmp";
-  EXPECT_GT(SaveScreenshot(frame, picture), 4) << "the page drew nothing to " << picture;
+  EXPECT_GT(SaveScreenshot(dialog, picture), 4) << "the page drew nothing to " << picture;
 
   ASSERT_EQ(page->Apply(), S_OK);
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);

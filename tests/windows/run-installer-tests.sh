@@ -130,12 +130,18 @@ installed_files() {
   return $status
 }
 
-# registered_view BITS PATH: the view of BITS names PATH as the filter's server.
+# The filter's property page, which the module registers beside the filter.
+page_clsid='{AB3601AB-BC63-4886-9FA2-F83C823B0138}'
+
+# registered_view BITS PATH: the view of BITS names PATH as the server of the filter and of its
+# property page.
 registered_view() {
-  local out
-  out=$(wine reg query "HKCR\\CLSID\\$clsid\\InprocServer32" "/reg:$1" /ve) || return 1
-  echo "$out"
-  grep -qF "REG_SZ    $2" <<<"$(tr -d '\r' <<<"$out")"
+  local out id
+  for id in "$clsid" "$page_clsid"; do
+    out=$(wine reg query "HKCR\\CLSID\\$id\\InprocServer32" "/reg:$1" /ve) || return 1
+    echo "$out"
+    grep -qF "REG_SZ    $2" <<<"$(tr -d '\r' <<<"$out")" || return 1
+  done
 }
 
 # registered_views SYSTEM

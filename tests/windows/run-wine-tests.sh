@@ -405,7 +405,8 @@ if command -v Xvfb >/dev/null; then
   for bits in "${bitnesses[@]}"; do step "property-page-$bits" page_tests "$bits"; done
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  ls "$logs"/property-page-* 2>/dev/null | sed 's/^/wine: picture of the page: /'
+  ls "$logs"/property-page-*.png "$logs"/property-page-*.bmp 2>/dev/null |
+    sed 's/^/wine: picture of the page: /'
 else
   echo "wine: property page: FAILED: Xvfb is not installed (Debian package xvfb)"
   failures=$((failures + 1))
