@@ -2,7 +2,10 @@
 //
 // The host drives captures through the filter's control channel (filter/control_command.h),
 // whose three commands the filter turns into the calls StartOrStop, SetBitrate and
-// SetAudioMode.
+// SetAudioMode. A graph may capture too, into the file named through the filter's
+// IFileSinkFilter, from its start of streaming to its stop (StartGraphCapture,
+// StopGraphCapture); one capture runs at a time, and the one that runs is never ended by the
+// other's start.
 //
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the

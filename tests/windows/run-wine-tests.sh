@@ -402,7 +402,14 @@ if command -v Xvfb >/dev/null; then
   xvfb_pid=$!
   for _ in $(seq 50); do [ -s "$prefix_parent/display" ] && break; sleep 0.1; done
   display=":$(cat "$prefix_parent/display" 2>/dev/null)"
+  # Wine's desktop process, started by the steps before without a display, would keep every
+  # later window driverless: the prefix's processes (none is running now) end first, and again
+  # before the display goes.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   for bits in "${bitnesses[@]}"; do step "property-page-$bits" page_tests "$bits"; done
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
   ls "$logs"/property-page-*.png "$logs"/property-page-*.bmp 2>/dev/null |
