@@ -412,8 +412,9 @@ if command -v Xvfb >/dev/null; then
   wineserver -w >/dev/null 2>&1 || true
   kill "$xvfb_pid" 2>/dev/null || true
   wait "$xvfb_pid" 2>/dev/null || true
-  ls "$logs"/property-page-*.png "$logs"/property-page-*.bmp 2>/dev/null |
-    sed 's/^/wine: picture of the page: /'
+  for picture in "$logs"/property-page-*.png "$logs"/property-page-*.bmp; do
+    [ ! -e "$picture" ] || echo "wine: picture of the page: $picture"
+  done
 else
   echo "wine: property page: FAILED: Xvfb is not installed (Debian package xvfb)"
   failures=$((failures + 1))
