@@ -72,7 +72,7 @@ const EndingCase kEndings[] = {
      "warning: 'take.wav' reached the 4 GiB limit of WAV files after 0:02.0 of input; the "
      "capture ended there"},
     {"MpegLessThanAFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 1,
-     false, "less than one frame; a frame needs 1254 pairs (0:00.0) of 48 kHz input"},
+     false, "less than one frame; a frame needs 1254 pairs (26 ms) of 48 kHz input"},
     {"Wav44LessThanAFrame", OutputMode::kWav44, Outcome(QUILLFEN_CAPTURE_FINISHED, 2, 0, 44, 0), 1,
      false, "less than one frame"},
 };
@@ -105,14 +105,14 @@ TEST(ReportTest, AnInputCutInsideAPairFailsAfterTheCaptureItGave) {
   facts.mode = OutputMode::kWav48;
   facts.inputName = "standard input";
   facts.outcome = Outcome(QUILLFEN_CAPTURE_FINISHED, 1, 96000, 384044, 0);
-  facts.droppedBytes = 3;
+  facts.ending.droppedBytes = 3;
   const CaptureReport report = ReportCapture(facts);
   EXPECT_EQ(report.exitCode, 1);
   EXPECT_EQ(report.path, "");
   ASSERT_EQ(report.lines.size(), 1u);
   EXPECT_EQ(report.lines[0].text,
             "standard input: the input ends in an incomplete pair (3 bytes), which was dropped; "
-            "'take.wav' holds the 0:02.0 before it");
+            "'take.wav' holds the 96000 pairs (0:02.0) before it");
 }
 
 // The pairs the report names for one frame are where the filter's converter completes its
