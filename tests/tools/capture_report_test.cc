@@ -32,6 +32,17 @@ CaptureOutcome Outcome(LONG state, LONG mode, long long units, long long bytes, 
   return o;
 }
 
+CaptureOutcome Interrupted(CaptureOutcome o, std::uint64_t pairs) {
+  o.interrupted = true;
+  o.pairs = pairs;
+  return o;
+}
+
+CaptureOutcome WithLogError(CaptureOutcome o, long error) {
+  o.logError = error;
+  return o;
+}
+
 struct EndingCase {
   const char* name;
   OutputMode mode;
@@ -74,7 +85,17 @@ const EndingCase kEndings[] = {
     {"MpegLessThanAFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 1,
      false, "less than one frame; a frame needs 1254 pairs (26 ms) of 48 kHz input"},
     {"Wav44LessThanAFrame", OutputMode::kWav44, Outcome(QUILLFEN_CAPTURE_FINISHED, 2, 0, 44, 0), 1,
-     false, "less than one frame"},
+     false, "nothing was captured: in.wav holds 96000 pairs (0:02.0), less than one frame"},
+    {"MpegInterruptedLessThanAFrame", OutputMode::kMpeg,
+     Interrupted(Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 960), 1, false,
+     "nothing was captured: the capture ended after 960 pairs (20 ms) of in.wav, less than one "
+     "frame; a frame needs 1254 pairs (26 ms)"},
+    {"MpegOneFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 1, 731, 0), 0, true,
+     "captured 0:02.0: 1 frame, 731 bytes at 224 kbit/s"},
+    {"MpegLogNotWritten", OutputMode::kMpeg,
+     WithLogError(Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 76, 55611, 0), ENOSPC), 1, true,
+     "the log 'take.log' could not be written: No space left on device; it lacks messages, while "
+     "the capture is complete"},
 };
 
 class ReportTest : public ::testing::TestWithParam<EndingCase> {};
@@ -84,6 +105,7 @@ TEST_P(ReportTest, SaysWhatTheFilterSays) {
   CaptureFacts facts;
   facts.mode = c.mode;
   facts.inputName = "in.wav";
+  facts.logPath = "take.log";
   facts.outcome = c.outcome;
   const CaptureReport report = ReportCapture(facts);
   EXPECT_EQ(report.exitCode, c.exitCode);

@@ -80,7 +80,14 @@ std::string StandardStreamRefusal(const char* what, const std::string& path, boo
              "' is standard output, which carries the path of the file written; " +
              (logging ? "use --log /dev/stderr, or a file" : "choose a file with -o");
     case 2:
-      if (logging) return "";
+      // A terminal or a pipe takes both in turn; a file opened again would be written from
+      // its start by the log while the messages go on at their own place in it.
+      if (logging && KindOf(path) != PathKind::kFile) return "";
+      if (logging) {
+        return "the log '" + path +
+               "' is standard error, which is a file here: the log and the messages would "
+               "overwrite each other in it; name that file with --log instead";
+      }
       return std::string("the output '") + path +
              "' is standard error, which carries the messages; choose a file with -o";
     default:
