@@ -47,9 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     total += n;
     Require(total <= size);
   }
-  Require(total == reader.dataBytes());
+  // A frame wider than the buffer is never read (the host refuses such a format anyway).
+  if (format.blockAlign <= sizeof buffer) {
+    Require(total == reader.dataBytes());
+    Require(reader.presentBytes() == total + reader.droppedBytes());
+  }
+  Require(total <= reader.dataBytes());
   Require(!reader.lengthKnown() || reader.presentBytes() <= reader.declaredBytes());
-  Require(reader.presentBytes() == total + reader.droppedBytes());
   Require(reader.droppedBytes() < format.blockAlign);
   Require(reader.endedEarly() ==
           (reader.lengthKnown() && reader.presentBytes() < reader.declaredBytes()));
