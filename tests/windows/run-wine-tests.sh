@@ -23,9 +23,10 @@
 #      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject);
 #   6. each host, with QUILLFEN.ax beside it, in a folder whose name the Western code page has
 #      no letters for: an input, an output and a log named so too (the capture byte for byte the
-#      native one), NUL as the output, the hint's paths in double quotes; and a copy of the host
-#      whose manifest no longer asks for the UTF-8 code page, which refuses such an output by
-#      name and takes a Latin-1 one.
+#      native one), NUL as the output, the hint's paths in double quotes, a log that is a
+#      dangling link to the output refused; and a copy of the host whose manifest no longer
+#      asks for the UTF-8 code page, which refuses such an output by name and takes a Latin-1
+#      one.
 # The 64-bit parts are left out, with a message, when there is no 64-bit build; step 3 and 5's
 # host runs are skipped, with a message, while the native build has no quillfen-capture.
 #
@@ -481,6 +482,16 @@ host_names() {
   echo "$out"
   [ "$rc" -eq 1 ] && grep -qF "ffmpeg -i \"$(win_path "$folder/text.wav")\"" <<<"$out" ||
     { echo "the hint does not quote the path for cmd.exe"; status=1; }
+  # A log that is a dangling link to where the output goes: one file would take both, so the
+  # host refuses, and leaves nothing where the link points.
+  ln -s "link☃.mpa" "$folder/link☃.log"
+  rc=0
+  out=$(wine_limited "$host" -q -o "$(win_path "$folder/link☃.mp2")" \
+    --log "$(win_path "$folder/link☃.log")" "$(win_path "$folder/日本.wav")" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -q "the log .* is the output file itself" <<<"$out" ||
+    { echo "a log linked to the output was not refused"; status=1; }
+  [ ! -e "$folder/link☃.mpa" ] || { echo "the refused capture left link☃.mpa"; status=1; }
   # Without the UTF-8 code page (a copy whose manifest asks for none, in a folder of Western
   # letters), a name outside the process's code page is refused, and nothing is made under a
   # name with question marks; a Latin-1 name works.

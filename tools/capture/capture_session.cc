@@ -162,6 +162,24 @@ void ReadCaptureStatus(CaptureGraph& g, CaptureOutcome& outcome) {
   if (g.log && SUCCEEDED(g.log->GetLogError(&logError))) outcome.logError = logError;
 }
 
+// Whether the log turned out to be the output once both were made. The check before the start
+// compares files that are there; a log that is a link to where the output is to go, not there
+// yet (a dangling link, which the host cannot always follow beforehand: on Windows a link's
+// target is the file system's business), only shows now, when one file has taken both. Then the
+// capture and the log end, and the file the start made is removed: the name was free before.
+std::string LogIsTheOutput(const CaptureSettings& settings, CaptureGraph& g,
+                           const CaptureOutcome& outcome) {
+  if (settings.logPath.empty() || KindOf(settings.logPath) == PathKind::kNullDevice ||
+      !SameFile(settings.logPath, outcome.writtenPath)) {
+    return "";
+  }
+  g.log->DetachLog();
+  g.channel->Notify(kCommandStartStop, 0, 0);
+  if (KindOf(outcome.writtenPath) == PathKind::kFile) RemoveFile(outcome.writtenPath);
+  return "the log '" + settings.logPath +
+         "' is the output file itself; choose another for one of them";
+}
+
 // True while the filter's file takes what is delivered.
 bool StillWriting(CaptureGraph& g) {
   QuillfenCaptureStatus status{};
@@ -233,6 +251,8 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   ReadCaptureStatus(g, outcome);
   outcome.started = outcome.status.state == QUILLFEN_CAPTURE_CAPTURING;
   if (!outcome.started) return outcome;  // the file could not be created: the status says why
+  outcome.setupError = LogIsTheOutput(settings, g, outcome);
+  if (!outcome.setupError.empty()) return outcome;
 
   const HRESULT hr = g.control->Run();
   if (FAILED(hr)) {
