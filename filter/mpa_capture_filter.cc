@@ -1,12 +1,14 @@
 // CMpaCaptureFilter's COM identity and lifetime, and the interfaces it forwards to its parts.
 #include "filter/mpa_capture_filter.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
 #include <utility>
 
 #include "filter/control_command.h"
+#include "filter/property_page_class.h"
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
   return CreateInstance(outer, phr, quillfen::SleepOnCallingThread);
@@ -56,6 +58,15 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
   if (riid == IID_IQuillfenCaptureStatus) {
     return GetInterface(static_cast<IQuillfenCaptureStatus*>(this), ppv);
   }
+  if (riid == IID_IQuillfenCaptureSettings) {
+    return GetInterface(static_cast<IQuillfenCaptureSettings*>(this), ppv);
+  }
+  if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
+  if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
+  // A build without a page answers no ISpecifyPropertyPages rather than an empty list.
+  if (riid == IID_ISpecifyPropertyPages && !quillfen::FilterPropertyPages().empty()) {
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  }
   // The filter's IQualityControl is its pins' quality sink only.
   if (riid == IID_IQualityControl) {
     *ppv = nullptr;
@@ -84,9 +95,11 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR Eve
     }
     case ControlCommand::kSetBitrate:
       frontEnd_.SetBitrate(static_cast<LONG>(EventParam2), reinterpret_cast<void**>(EventParam1));
+      dirty_.store(true);
       break;
     case ControlCommand::kSetAudioMode:
       frontEnd_.SetAudioMode(static_cast<LONG>(EventParam1));
+      dirty_.store(true);
       break;
     default:
       break;  // not a command of this channel: nothing changes
@@ -124,8 +137,12 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
   log_.Attach(nullptr);
   // Binary, so that every message reaches the file exactly as written, line breaks included, on
   // Windows as well (a text stream there would turn each "\n" into CR LF).
+  errno = 0;
   std::FILE* stream = std::fopen(path, "wb");
-  if (stream == nullptr) return E_FAIL;
+  if (stream == nullptr) {
+    log_.FailedToAttach(errno != 0 ? errno : EIO);
+    return E_FAIL;
+  }
   // Unbuffered: the host may read the log while the filter runs, and a crash loses nothing.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   log_.Attach(stream);
@@ -134,6 +151,12 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::DetachLog() {
   log_.Close();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetLogError(LONG* error) {
+  if (error == nullptr) return E_POINTER;
+  *error = static_cast<LONG>(log_.Error());
   return S_OK;
 }
 
@@ -155,7 +178,7 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCaptureStatus(QuillfenCaptureSta
   status->state = static_cast<LONG>(now.state);
   status->audioMode = static_cast<LONG>(now.mode);
   status->systemError = static_cast<LONG>(now.systemError);
-  status->reserved = 0;
+  status->origin = static_cast<LONG>(now.origin);
   status->units = static_cast<LONGLONG>(now.units);
   status->bytes = static_cast<LONGLONG>(now.bytes);
   return S_OK;
@@ -164,6 +187,10 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCaptureStatus(QuillfenCaptureSta
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCapturePath(LPSTR path, DWORD capacity,
                                                             DWORD* length) {
   if (path == nullptr && capacity != 0) return E_POINTER;
+  if (!frontEnd_.status().pathSpelled()) {
+    if (length != nullptr) *length = 0;
+    return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+  }
   const std::size_t size = frontEnd_.status().CopyPath(path, capacity);
   if (length != nullptr) *length = static_cast<DWORD>(size);
   return size < capacity ? S_OK : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);

@@ -7,9 +7,12 @@
 # (32-bit), and registered from there with the regsvr32 of its bitness (system32 and syswow64):
 #   1. the 64-bit module registered alone, then the 32-bit one: after each, both views of the
 #      registry (reg export /reg:64 and /reg:32) hold exactly the keys of the modules registered
-#      in them, with the module's path as stored, letter for letter;
+#      in them (the filter's class and its property page's), with the module's path as stored,
+#      letter for letter;
 #   2. quillfen-wine-tests.exe of each bitness (tests/windows), told that the module is
-#      registered: it finds the filter of its own bitness by class id;
+#      registered: it finds the filter of its own bitness by class id; then its property page
+#      tests on a virtual display (Xvfb), whose picture of the page is kept in the logs as
+#      property-page-64.png and property-page-32.png;
 #   3. quillfen-capture.exe of each bitness, alone in a folder so that only the registration can
 #      give it the filter, in every mode and at every bit rate, each file compared byte for byte
 #      with the native host's capture of the same input;
@@ -17,7 +20,13 @@
 #      test program and host still get their filter by class id while the 64-bit test program
 #      finds none;
 #   5. both unregistered, twice; both views empty; each test program's unregistered cases; each
-#      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject).
+#      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject);
+#   6. each host, with QUILLFEN.ax beside it, in a folder whose name the Western code page has
+#      no letters for: an input, an output and a log named so too (the capture byte for byte the
+#      native one), NUL as the output, the hint's paths in double quotes, a log that is a
+#      dangling link to the output refused; and a copy of the host whose manifest no longer
+#      asks for the UTF-8 code page, which refuses such an output by name and takes a Latin-1
+#      one.
 # The 64-bit parts are left out, with a message, when there is no 64-bit build; step 3 and 5's
 # host runs are skipped, with a message, while the native build has no quillfen-capture.
 #
@@ -282,8 +291,9 @@ if [ "$prefix_rc" -ne 0 ]; then
 fi
 echo "wine: prefix: ok ($((SECONDS - started)) s with the native captures)"
 
-clsid='{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}'
-key="HKCR\\CLSID\\$clsid"
+# The module's two classes: the filter and its property page, each with its default value.
+declare -A class_names=(['{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}']='DVD Quillfen'
+                        ['{AB3601AB-BC63-4886-9FA2-F83C823B0138}']='Quillfen Capture')
 # Each module in a folder of spaces and letters that the Western code page does not have, the
 # 64-bit one in the 64-bit program folder, the 32-bit one in the 32-bit program folder.
 folder_name='Фильтр захвата ü'
@@ -307,27 +317,37 @@ reg_export_values() {
     /^(@|")/ { line = $0; gsub(/\\\\/, "\\", line); print key "|" line }' | sort
 }
 
-# check_view BITS STATE: the view of the registry of BITS (reg /reg:BITS) holds the filter's
-# COM server keys naming the module of its own bitness (STATE registered), or no key of the
-# filter at all (STATE absent).
+# check_view BITS STATE: the view of the registry of BITS (reg /reg:BITS) holds the COM server
+# keys of both classes of the module naming the module of its own bitness (STATE registered), or
+# no key of either class at all (STATE absent).
 check_view() {
-  local bits=$1 state=$2
+  local bits=$1 state=$2 status=0 clsid
+  for clsid in "${!class_names[@]}"; do
+    check_class_view "$bits" "$state" "$clsid" || status=1
+  done
+  return $status
+}
+
+check_class_view() {
+  local bits=$1 state=$2 clsid=$3
+  local key="HKCR\\CLSID\\$clsid"
   local export_win="C:\\quillfen-view-$bits.reg"
   local export_unix=$WINEPREFIX/drive_c/quillfen-view-$bits.reg
   rm -f "$export_unix"
   local rc=0
   wine reg export "$key" "$export_win" "/reg:$bits" /y || rc=$?
   if [ "$state" = absent ]; then
-    echo "the $bits-bit view: export exit $rc (no key expected)"
+    echo "the $bits-bit view, $clsid: export exit $rc (no key expected)"
     [ "$rc" -ne 0 ] && [ ! -s "$export_unix" ]
     return
   fi
   [ "$rc" -eq 0 ] || return 1
   local found expected
   found=$(reg_export_values "$export_unix")
-  expected=$(printf '%s\n' '|@="DVD Quillfen"' "\\InprocServer32|\"ThreadingModel\"=\"Both\"" \
+  expected=$(printf '%s\n' "|@=\"${class_names[$clsid]}\"" \
+             "\\InprocServer32|\"ThreadingModel\"=\"Both\"" \
              "\\InprocServer32|@=\"${module_win[$bits]}\"" | sort)
-  printf 'the %s-bit view holds:\n%s\n' "$bits" "$found"
+  printf 'the %s-bit view holds for %s:\n%s\n' "$bits" "$clsid" "$found"
   if [ "$found" != "$expected" ]; then
     printf 'expected:\n%s\n' "$expected"
     return 1
@@ -367,6 +387,45 @@ wait_steps
 finish_host_captures
 echo "wine: registered phase: $((SECONDS - started)) s"
 
+# The property page of each bitness on a virtual display, with its picture kept in the logs (as
+# PNG when ffmpeg is there to convert it).
+page_tests() {
+  local bits=$1
+  local shots_win
+  shots_win=$(win_path "$logs")
+  DISPLAY=$display QUILLFEN_DISPLAY=1 QUILLFEN_SCREENSHOT_DIR=$shots_win \
+    wine_limited "$(tests_exe "$bits")" --gtest_filter='PropertyPageTest.*' || return 1
+  [ -s "$logs/property-page.bmp" ] || { echo "no picture of the page"; return 1; }
+  mv "$logs/property-page.bmp" "$logs/property-page-$bits.bmp"
+  if command -v ffmpeg >/dev/null; then
+    ffmpeg -v error -y -i "$logs/property-page-$bits.bmp" "$logs/property-page-$bits.png" &&
+      rm "$logs/property-page-$bits.bmp"
+  fi
+}
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$prefix_parent/display" \
+    >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$prefix_parent/display" ] && break; sleep 0.1; done
+  display=":$(cat "$prefix_parent/display" 2>/dev/null)"
+  # Wine's desktop process, started by the steps before without a display, would keep every
+  # later window driverless: the prefix's processes (none is running now) end first, and again
+  # before the display goes.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  for bits in "${bitnesses[@]}"; do step "property-page-$bits" page_tests "$bits"; done
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  for picture in "$logs"/property-page-*.png "$logs"/property-page-*.bmp; do
+    [ ! -e "$picture" ] || echo "wine: picture of the page: $picture"
+  done
+else
+  echo "wine: property page: FAILED: Xvfb is not installed (Debian package xvfb)"
+  failures=$((failures + 1))
+fi
+
 # 4. One unregistered, the other still working.
 if has64; then
   step unregister-64 wine_limited "${regsvr[64]}" /s /u "${module_win[64]}"
@@ -395,6 +454,75 @@ QUILLFEN_REGISTERED=0 step_together unregistered-tests-32 wine_limited "$(tests_
 wait_steps
 finish_host_captures
 echo "wine: unregistered phase: $((SECONDS - started)) s"
+
+# 6. Every name the system allows, for the host, its module, the input, the output and the log.
+# host_names BITS: the checks of step 6 for the host of BITS; says what failed.
+host_names() {
+  local bits=$1
+  local folder="$captures/Фильтр☃ 日本-$bits"
+  mkdir -p "$folder"
+  cp "${build_of[$bits]}/bin/quillfen-capture.exe" "${build_of[$bits]}/bin/QUILLFEN.ax" "$folder/"
+  cp "$captures/in/programme.wav" "$folder/日本.wav"
+  local host="$folder/quillfen-capture.exe" status=0 out rc
+  out=$(wine_limited "$host" -q -o "$(win_path "$folder/snow☃.mp2")" \
+    --log "$(win_path "$folder/ログ☃.txt")" "$(win_path "$folder/日本.wav")" | tr -d '\r') || {
+    echo "the capture of 日本.wav failed"; status=1; }
+  echo "printed: $out"
+  [ "$out" = "$(win_path "$folder/snow☃.mpa")" ] || { echo "the path printed is not snow☃.mpa"; status=1; }
+  cmp "$captures/native/programme-mpeg-224.mpa" "$folder/snow☃.mpa" ||
+    { echo "snow☃.mpa differs from the native capture"; status=1; }
+  grep -q -- '--- Close Log ---' "$folder/ログ☃.txt" || { echo "the log ログ☃.txt is not whole"; status=1; }
+  rc=0
+  wine_limited "$host" -q -o NUL "$(win_path "$folder/日本.wav")" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "-o NUL: exit $rc"; status=1; }
+  printf 'not audio at all' >"$folder/text.wav"
+  rc=0
+  out=$(wine_limited "$host" -o "$(win_path "$folder/x.mp2")" "$(win_path "$folder/text.wav")" 2>&1) ||
+    rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -qF "ffmpeg -i \"$(win_path "$folder/text.wav")\"" <<<"$out" ||
+    { echo "the hint does not quote the path for cmd.exe"; status=1; }
+  # A log that is a dangling link to where the output goes: one file would take both, so the
+  # host refuses, and leaves nothing where the link points.
+  ln -s "link☃.mpa" "$folder/link☃.log"
+  rc=0
+  out=$(wine_limited "$host" -q -o "$(win_path "$folder/link☃.mp2")" \
+    --log "$(win_path "$folder/link☃.log")" "$(win_path "$folder/日本.wav")" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -q "the log .* is the output file itself" <<<"$out" ||
+    { echo "a log linked to the output was not refused"; status=1; }
+  [ ! -e "$folder/link☃.mpa" ] || { echo "the refused capture left link☃.mpa"; status=1; }
+  # Without the UTF-8 code page (a copy whose manifest asks for none, in a folder of Western
+  # letters), a name outside the process's code page is refused, and nothing is made under a
+  # name with question marks; a Latin-1 name works.
+  local legacy="$captures/legacy-$bits"
+  mkdir -p "$legacy"
+  cp "${build_of[$bits]}/bin/QUILLFEN.ax" "$captures/in/programme.wav" "$legacy/"
+  sed 's|UTF-8</activeCodePage>|UTF-0</activeCodePage>|' "$host" >"$legacy/legacy.exe"
+  cmp -s "$host" "$legacy/legacy.exe" && { echo "the manifest was not found to change"; status=1; }
+  rc=0
+  out=$(wine_limited "$legacy/legacy.exe" -q -o "$(win_path "$legacy/snow☃.mp2")" \
+    "$(win_path "$legacy/programme.wav")" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -q "cannot pass the output .* to the filter: the filter takes file names in the process's code page (1252), which has no .* (U+2603)" <<<"$out" ||
+    { echo "the host without the UTF-8 code page did not refuse snow☃.mpa"; status=1; }
+  if ls "$legacy" | grep -q '^snow'; then
+    echo "a file was made for the refused name"
+    status=1
+  fi
+  wine_limited "$legacy/legacy.exe" -q -o "$(win_path "$legacy/café.mp2")" \
+    "$(win_path "$legacy/programme.wav")" ||
+    { echo "the host without the UTF-8 code page could not write café.mpa"; status=1; }
+  cmp "$captures/native/programme-mpeg-224.mpa" "$legacy/café.mpa" ||
+    { echo "café.mpa differs from the native capture"; status=1; }
+  ls -la "$folder" "$legacy"
+  return $status
+}
+if [ "$host_available" = yes ]; then
+  for bits in "${bitnesses[@]}"; do
+    step "host-names-$bits" host_names "$bits"
+  done
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "wine: $failures step(s) failed; logs in $logs"
