@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <string>
 
@@ -48,13 +49,20 @@ int CaptureInChild(LONG mode, const std::string& path, const std::string& logPat
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid == 0) {
+    struct rlimit unlimited = {};
+    ::getrlimit(RLIMIT_FSIZE, &unlimited);
     if (fileSizeLimit > 0) {
       ::signal(SIGXFSZ, SIG_IGN);
-      const struct rlimit limit = {fileSizeLimit, fileSizeLimit};
+      const struct rlimit limit = {fileSizeLimit, unlimited.rlim_max};
       ::setrlimit(RLIMIT_FSIZE, &limit);
     }
+    // The log is kept in memory while the limit holds, which would stop it as well (the
+    // capture's writer may meet the full disk only after many buffers were logged), and put in
+    // its file at the end.
     DiagnosticLog log;
-    std::FILE* stream = std::fopen(logPath.c_str(), "w");
+    char* logText = nullptr;
+    std::size_t logBytes = 0;
+    std::FILE* stream = ::open_memstream(&logText, &logBytes);
     if (stream != nullptr) log.Attach(stream);
     StandaloneCaptureClock clock;
     int code;
@@ -84,6 +92,12 @@ int CaptureInChild(LONG mode, const std::string& path, const std::string& logPat
       }
     }
     log.Close();
+    ::setrlimit(RLIMIT_FSIZE, &unlimited);
+    if (std::FILE* file = std::fopen(logPath.c_str(), "w")) {
+      if (logText != nullptr) std::fwrite(logText, 1, logBytes, file);
+      std::fclose(file);
+    }
+    std::free(logText);
     ::_exit(code);
   }
   int status = 0;
