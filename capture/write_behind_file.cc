@@ -77,6 +77,11 @@ std::size_t WriteBehindFile::queueCapacity() const {
   return queue_->capacity();
 }
 
+std::size_t WriteBehindFile::queuedBytes() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return queue_->usedBytes();
+}
+
 void WriteBehindFile::Append(const std::uint8_t* unit, std::size_t count) {
   if (count == 0 || !accepting()) return;
   // Whole pairs per piece for WAV; a Layer II frame is far below maxPiece_, so it stays whole.

@@ -100,8 +100,10 @@ class WriteBehindFile {
   // kCapturing): what is appended then reaches the file.
   bool accepting() const;
 
-  // The queue's size in bytes while a file is open, else 0 (for tests and diagnostics).
+  // For tests and diagnostics, on any thread: the queue's size in bytes while a file is open
+  // (else 0), and the bytes it holds that are not yet written, the records' lengths included.
   std::size_t queueCapacity() const;
+  std::size_t queuedBytes() const;
 
  private:
   // The queue's size for a capture of `format`.
