@@ -164,11 +164,11 @@ TEST_F(WriteBehindTest, AFullQueueMakesTheIntakeWaitAndGoOnLosingNothing) {
   // The message comes before the wait, and the wait lasts while the gate is closed.
   EXPECT_LT(taken.load(), kBuffers);
   EXPECT_GE(taken.load(), 16);
+  EXPECT_EQ(CountOf(LogText(), kQueueFullMessage), 1);
   gate_.Open();
   source.join();
   StartOrStop(path);
   EXPECT_EQ(ReadFile(path.data()), reference);
-  EXPECT_EQ(CountOf(LogText(), kQueueFullMessage), 1) << "once per stall";
 }
 
 struct FailureCase {
@@ -289,7 +289,9 @@ TEST_P(QueueSpan, HoldsTenSecondsOfTheCapturesUnits) {
 INSTANTIATE_TEST_SUITE_P(Kinds, QueueSpan, ::testing::ValuesIn(kSpanCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// A stall ends when the writer has caught up; the next is logged again.
+// A disk that crawls keeps the queue full, and the intake waits for every unit it hands over:
+// that is one stall, logged once. It ends when the writer has caught up; the next is logged
+// again.
 TEST_F(WriteBehindSinkTest, EachStallIsLoggedOnce) {
   WriteBehindConfig config;
   config.spanMilliseconds = 0;
@@ -298,22 +300,36 @@ TEST_F(WriteBehindSinkTest, EachStallIsLoggedOnce) {
   std::vector<char> path = capture_test::PathBuffer(dir_.File("take.wav"));
   ASSERT_TRUE(sink.Open(path.data(), WavCaptureFormat(kCaptureWav48)));
   const std::vector<std::uint8_t> unit(3840, 0x5A);
-  constexpr int kUnits = 40;  // more than the queue holds
-  std::string expected;
-  for (int stall = 1; stall <= 2; ++stall) {
-    std::thread source([&] {
-      for (int n = 0; n < kUnits; ++n) sink.Append(unit.data(), unit.size());
-    });
-    ASSERT_TRUE(Eventually([&] { return CountOf(LogText(), kQueueFullMessage) == stall; }));
-    gate_.Open();
-    source.join();
-    expected.append(static_cast<std::size_t>(kUnits) * unit.size(), '\x5A');
-    ASSERT_TRUE(Eventually([&] { return status_.Read().bytes == 44 + expected.size(); }));
-    ASSERT_TRUE(Eventually([&] { return sink.queuedBytes() == 0; }));
-    gate_.Close();
+  const std::size_t record = unit.size() + 4;
+  const int fit = static_cast<int>(sink.queueCapacity() / record);  // the held one included
+  auto full = [&] { return sink.queuedBytes() + record > sink.queueCapacity(); };
+  constexpr int kCrawl = 5;  // units the crawling disk writes while the intake waits
+  int written = 0;
+  std::thread source([&] {
+    for (int n = 0; n < fit + kCrawl; ++n) sink.Append(unit.data(), unit.size());
+  });
+  ASSERT_TRUE(Eventually([&] { return CountOf(LogText(), kQueueFullMessage) == 1; }));
+  for (int n = 1; n <= kCrawl; ++n) {
+    gate_.Allow(1);
+    gate_.WaitUntilHeld(++written);
+    ASSERT_TRUE(Eventually(full)) << "the intake did not fill the room the writer made";
   }
+  source.join();
+  EXPECT_EQ(CountOf(LogText(), kQueueFullMessage), 1) << "once per stall";
+
+  // The writer catches up; the queue is empty, and the stall over.
+  gate_.Open();
+  ASSERT_TRUE(Eventually([&] { return sink.queuedBytes() == 0; }));
+  gate_.Close();
+  source = std::thread([&] {
+    for (int n = 0; n < fit + 1; ++n) sink.Append(unit.data(), unit.size());
+  });
+  ASSERT_TRUE(Eventually([&] { return CountOf(LogText(), kQueueFullMessage) == 2; }));
+  gate_.Open();
+  source.join();
   sink.Finish();
-  EXPECT_EQ(ReadFile(path.data()).substr(44), expected);
+  const std::size_t units = static_cast<std::size_t>(2 * fit + kCrawl + 1);
+  EXPECT_EQ(ReadFile(path.data()).substr(44), std::string(units * unit.size(), '\x5A'));
   EXPECT_EQ(CountOf(LogText(), kQueueFullMessage), 2);
 }
 

@@ -26,7 +26,7 @@ class WriterGate {
       if (passed_ >= passBeforeClosing_) {
         held_ = true;
         changed_.notify_all();
-        changed_.wait(guard, [&] { return open_; });
+        changed_.wait(guard, [&] { return open_ || passed_ < passBeforeClosing_; });
         held_ = false;
       }
       ++passed_;
@@ -46,10 +46,16 @@ class WriterGate {
     open_ = false;
     passBeforeClosing_ = passed_;
   }
-  // Waits until the writer is held at the gate.
-  void WaitUntilHeld() {
+  // Lets `units` more units through while closed, as a disk that crawls.
+  void Allow(int units) {
+    std::lock_guard<std::mutex> guard(lock_);
+    passBeforeClosing_ += units;
+    changed_.notify_all();
+  }
+  // Waits until the writer is held at the gate, having let at least `passed` units through.
+  void WaitUntilHeld(int passed = 0) {
     std::unique_lock<std::mutex> guard(lock_);
-    changed_.wait(guard, [&] { return held_; });
+    changed_.wait(guard, [&] { return held_ && passed_ >= passed; });
   }
   // The units let through.
   int passed() const {
