@@ -1,6 +1,7 @@
 #include "capture/write_behind_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
 
@@ -41,6 +42,7 @@ bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
   if (failure == nullptr) {
     ending_ = false;
     producerWaiting_ = false;
+    wakeBytes_ = queue_->capacity() / 4;
     stallLogged_ = false;
     try {
       writer_ = std::thread([this] { WriterLoop(); });
@@ -102,37 +104,55 @@ bool WriteBehindFile::Queue(const std::uint8_t* piece, std::size_t count) {
       log_.Write(kQueueFullMessage);
       stallLogged_ = true;
     }
+    unitQueued_.notify_one();  // the writer is at work already, unless it gathers
     producerWaiting_ = true;
     roomMade_.wait(guard, [&] { return queue_->HasRoom(count); });
     producerWaiting_ = false;
     // The writing may have ended meanwhile (the writer then drops what is queued).
     if (status_.Read().state != CaptureState::kCapturing) return false;
   }
-  const bool wasEmpty = queue_->empty();
+  const std::size_t before = queue_->usedBytes();
   queue_->Push(piece, count);
+  // The writer is woken for the first unit after a pause, and when a quarter of the queue is
+  // used; otherwise it comes for what gathered after kWriteIntervalMilliseconds. A wake-up per
+  // unit would cost more than the write.
+  const bool wake = writerIdle_ || (before < wakeBytes_ && queue_->usedBytes() >= wakeBytes_);
   guard.unlock();
-  if (wasEmpty) unitQueued_.notify_one();  // the writer waits only on an empty queue
+  if (wake) unitQueued_.notify_one();
   return true;
 }
 
 void WriteBehindFile::WriterLoop() {
   std::unique_lock<std::mutex> guard(lock_);
   for (;;) {
-    unitQueued_.wait(guard, [&] { return !queue_->empty() || ending_; });
-    if (queue_->empty()) return;  // ending, and everything queued is written
-    const UnitQueue::Unit unit = queue_->Front(scratch_.get());
-    // The unit stays in the queue, where Append writes nothing, until it is in the file; the
-    // file is this thread's alone while it runs.
-    guard.unlock();
-    if (file_.accepting()) {
-      if (config_.gate) config_.gate();
-      file_.Append(unit.bytes, unit.count);
+    // Sleeps until there is something to write: at the start, and after a pause in the audio
+    // (the graph stopped, say). The first unit then wakes it at once.
+    writerIdle_ = true;
+    unitQueued_.wait(guard, [&] { return ending_ || !queue_->empty(); });
+    writerIdle_ = false;
+    for (;;) {
+      while (!queue_->empty()) {
+        const UnitQueue::Unit unit = queue_->Front(scratch_.get());
+        // The unit stays in the queue, where Append writes nothing, until it is in the file;
+        // the file is this thread's alone while it runs.
+        guard.unlock();
+        if (file_.accepting()) {
+          if (config_.gate) config_.gate();
+          file_.Append(unit.bytes, unit.count);
+        }
+        // Once the writing has ended, the units still queued are dropped unwritten.
+        guard.lock();
+        queue_->Pop();
+        if (queue_->empty()) stallLogged_ = false;  // the stall, if any, is over
+        if (producerWaiting_) roomMade_.notify_one();
+      }
+      if (ending_) return;  // and everything queued is written
+      // Gathers what comes for a while, then writes it; sooner when the queue fills or ends.
+      unitQueued_.wait_for(guard, std::chrono::milliseconds(kWriteIntervalMilliseconds), [&] {
+        return ending_ || producerWaiting_ || queue_->usedBytes() >= wakeBytes_;
+      });
+      if (queue_->empty()) break;  // nothing came
     }
-    // Once the writing has ended, the units still queued are dropped unwritten.
-    guard.lock();
-    queue_->Pop();
-    if (queue_->empty()) stallLogged_ = false;  // the stall, if any, is over
-    if (producerWaiting_) roomMade_.notify_one();
   }
 }
 

@@ -13,11 +13,15 @@
 // full, Append waits for room (nothing is ever dropped for want of it); the first such wait of a
 // stall logs kQueueFullMessage, and the stall ends when the writer has emptied the queue.
 //
-// What reaches the disk is what CaptureFile writes today, crash consistency included: Layer II
-// frames whole, one write each; WAV units as handed over (a unit of more than kMaxPieceBytes in
-// pieces of whole pairs), the header made true after the first unit and after each further
-// second of audio. A unit still in the queue when the process dies is lost; the file is valid
-// up to what reached the disk. A failed write, or the WAV size limit, ends the writing as
+// The writer writes everything queued, then gathers what comes for kWriteIntervalMilliseconds
+// (less when a quarter of the queue fills) before it writes again, so that it is woken a few
+// times a second rather than for every unit; after a pause in the audio it writes the first
+// unit at once. What reaches the disk is what CaptureFile writes, crash consistency included:
+// Layer II frames whole, one write each; WAV units as handed over (a unit of more than
+// kMaxPieceBytes in pieces of whole pairs), the header made true after the first unit and after
+// each further second of audio. The units still in the queue when the process dies (while the
+// disk keeps up, the last kWriteIntervalMilliseconds of audio at most) are lost; the file is
+// valid up to what reached the disk. A failed write, or the WAV size limit, ends the writing as
 // CaptureFile describes: the status says so, accepting() turns false, the units still queued
 // are dropped and later ones are not queued.
 //
@@ -54,6 +58,10 @@ constexpr char kWriterStartFailedMessage[] = "Could not start output writer \n";
 
 // The span of audio the queue holds unless configured otherwise.
 inline constexpr std::uint32_t kWriteBehindSpanMilliseconds = 10000;
+
+// How long the writer gathers units before it writes them, at most: so long may a unit wait in
+// the queue while the disk keeps up (a quarter of the queue filled wakes it sooner).
+inline constexpr std::uint32_t kWriteIntervalMilliseconds = 50;
 
 // The largest unit queued whole: a longer WAV unit goes in pieces of whole pairs. Far more than
 // a Layer II frame (at most 1441 bytes), which is always queued whole.
@@ -132,8 +140,10 @@ class WriteBehindFile {
   std::condition_variable unitQueued_;
   std::condition_variable roomMade_;
   const std::unique_ptr<UnitQueue> queue_;  // made with the sink; its block at each Open
+  std::size_t wakeBytes_ = 0;               // queued, they wake a writer that gathers
   bool ending_ = false;                     // the writer ends once the queue is empty
   bool producerWaiting_ = false;            // Append waits for room
+  bool writerIdle_ = false;                 // the writer sleeps until the next unit
   bool stallLogged_ = false;  // kQueueFullMessage was logged since the queue was last empty
 
   std::thread writer_;
