@@ -15,8 +15,9 @@
 # The cpu: user + sys cpu seconds of the host capturing a generated C s (300) music-like WAV
 # file to a regular file in MPEG at 224 kbit/s, the median of M runs (5) after a warm-up.
 #
-# With --baseline DIR, a native build of another tree (say the one before a change, its host,
-# module and music_wav built), the same for its host, runs alternating, and the cpu ratio.
+# With --baseline DIR, a native build of another tree (say the one before a change, its host
+# and module built), the same for its host, runs alternating, and the median of the cpu ratios
+# of the runs side by side.
 #
 # Needs: a native build (the script builds the host, the filter's module, the probe and the
 # signal generator in DIR, default build/), and GNU time (/usr/bin/time, Debian "time").
@@ -103,17 +104,24 @@ for k in "${!hosts[@]}"; do
   cpu_of "${hosts[$k]}" --quiet -o "$work/take.mpa" "$work/music.wav" > /dev/null
   : > "$work/cpu-$k.txt"
 done
+: > "$work/ratio.txt"
 for ((i = 1; i <= cpu_runs; i++)); do
+  line="run $i:"
   for k in "${!hosts[@]}"; do
     c=$(cpu_of "${hosts[$k]}" --quiet -o "$work/take.mpa" "$work/music.wav")
     echo "$c" >> "$work/cpu-$k.txt"
-    printf 'run %d, %s: %s s\n' "$i" "${names[$k]}" "$c"
+    line="$line ${names[$k]} $c s"
   done
+  # The ratio of runs side by side: a load that comes and goes touches both alike.
+  if [ -n "$baseline" ]; then
+    awk -v a="$(tail -n1 "$work/cpu-0.txt")" -v b="$(tail -n1 "$work/cpu-1.txt")" \
+      'BEGIN { printf "%.4f\n", a / b }' >> "$work/ratio.txt"
+  fi
+  echo "$line"
 done
 for k in "${!hosts[@]}"; do
   printf 'median cpu (user+sys), %s: %s s\n' "${names[$k]}" "$(median < "$work/cpu-$k.txt")"
 done
 if [ -n "$baseline" ]; then
-  awk -v a="$(median < "$work/cpu-0.txt")" -v b="$(median < "$work/cpu-1.txt")" \
-    'BEGIN { printf "cpu ratio this/baseline: %.4f\n", a / b }'
+  printf 'median cpu ratio this/baseline (per pair of runs): %s\n' "$(median < "$work/ratio.txt")"
 fi

@@ -131,8 +131,9 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
 
   // Serialises the control calls. Taken before fileLock_ when both are held.
   std::mutex controlLock_;
-  // Held by Transform while it writes into the capture, and by the start and the stop while
-  // they open or finish the file. Never by the status's readers: the board has its own lock.
+  // Held by Transform while it takes a buffer into the capture (and hands its units to the
+  // file's queue), and by the start and the stop while they open or finish the file. Never by
+  // the capture's writer thread, nor by the status's readers: the board has its own lock.
   std::mutex fileLock_;
 
   // Written under controlLock_; read there and by the accessors on any thread.

@@ -34,9 +34,14 @@ std::size_t WriteBehindFile::QueueBytes(const CaptureFileFormat& format) const {
 
 bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
   Finish();
-  pieceBytes_ = format.pieceBytes;
-  maxPiece_ = pieceBytes_ != 0 ? kMaxPieceBytes - kMaxPieceBytes % pieceBytes_ : kMaxPieceBytes;
-  const bool queued = queue_->Allocate(QueueBytes(format), allocate_, "output_queue");
+  const std::uint32_t pieceBytes = format.pieceBytes;
+  maxPiece_ = pieceBytes != 0 ? kMaxPieceBytes - kMaxPieceBytes % pieceBytes : kMaxPieceBytes;
+  bool queued = false;
+  {
+    // No writer runs now; the lock is for the diagnostic readers.
+    std::lock_guard<std::mutex> guard(lock_);
+    queued = queue_->Allocate(QueueBytes(format), allocate_, "output_queue");
+  }
   scratch_.reset(static_cast<std::uint8_t*>(allocate_(kMaxPieceBytes, "output_unit")));
   const char* failure = queued && scratch_ != nullptr ? nullptr : kQueueAllocFailedMessage;
   if (failure == nullptr) {
@@ -51,8 +56,7 @@ bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
     }
   }
   if (failure != nullptr) {
-    queue_->Release();
-    scratch_.reset();
+    ReleaseQueue();
     log_.Write(failure);
     // As for an encoder without its buffers: the filter could not start the capture, and no
     // file was made.
@@ -62,8 +66,7 @@ bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
   // The writer waits for its first unit, so it touches the file only after this open.
   if (!file_.Open(path, format)) {
     EndWriter();
-    queue_->Release();
-    scratch_.reset();
+    ReleaseQueue();
     return false;
   }
   open_ = true;
@@ -171,7 +174,14 @@ void WriteBehindFile::Finish() {
   EndWriter();  // every unit queued is in the file (or dropped after a failed write)
   file_.Finish();
   open_ = false;
-  queue_->Release();
+  ReleaseQueue();
+}
+
+void WriteBehindFile::ReleaseQueue() {
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    queue_->Release();
+  }
   scratch_.reset();
 }
 

@@ -121,6 +121,8 @@ class WriteBehindFile {
   bool Queue(const std::uint8_t* piece, std::size_t count);
   // Asks the writer to end once the queue is empty, and waits until it has.
   void EndWriter();
+  // Gives back the queue's block and the writer's scratch; no writer runs.
+  void ReleaseQueue();
   void WriterLoop();
 
   DiagnosticLog& log_;
@@ -129,11 +131,9 @@ class WriteBehindFile {
   const NamedBufferAllocator allocate_;
 
   CaptureFile file_;  // the writer thread's while it runs; the caller's before and after
-  // The caller's: a file is open and its writer runs; the largest piece of a unit; how a unit
-  // is cut (CaptureFileFormat::pieceBytes).
+  // The caller's: a file is open and its writer runs; the largest piece of a unit.
   bool open_ = false;
   std::size_t maxPiece_ = 0;
-  std::uint32_t pieceBytes_ = 0;
   NamedBufferPtr<std::uint8_t> scratch_;  // the writer's copy of a unit that wraps the ring
 
   mutable std::mutex lock_;  // guards what follows
