@@ -33,6 +33,15 @@ class DiagnosticLog {
 
   bool IsAttached() const;
 
+  // The errno of the first write to the stream attached last that did not reach the system
+  // (a full disk, a closed pipe), or the one given to FailedToAttach; 0 when none. A host that
+  // asked for a log learns from it that the log is incomplete. Attach starts it afresh.
+  int Error() const;
+
+  // Detaches the current stream (closing it) and records `error`, the errno of a stream that
+  // could not be opened for the log.
+  void FailedToAttach(int error);
+
   // Writes `text` as it stands.
   void Write(const char* text);
 
@@ -46,6 +55,10 @@ class DiagnosticLog {
  private:
   mutable std::mutex mutex_;
   OwnedFile stream_;
+  int error_ = 0;
+
+  // Keeps the errno of the first failed write; called with mutex_ held.
+  void Check(bool written);
 };
 
 }  // namespace quillfen

@@ -1,6 +1,7 @@
 // CMpaCaptureFilter's COM identity and lifetime, and the interfaces it forwards to its parts.
 #include "filter/mpa_capture_filter.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -128,8 +129,12 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
   log_.Attach(nullptr);
   // Binary, so that every message reaches the file exactly as written, line breaks included, on
   // Windows as well (a text stream there would turn each "\n" into CR LF).
+  errno = 0;
   std::FILE* stream = std::fopen(path, "wb");
-  if (stream == nullptr) return E_FAIL;
+  if (stream == nullptr) {
+    log_.FailedToAttach(errno != 0 ? errno : EIO);
+    return E_FAIL;
+  }
   // Unbuffered: the host may read the log while the filter runs, and a crash loses nothing.
   std::setvbuf(stream, nullptr, _IONBF, 0);
   log_.Attach(stream);
@@ -138,6 +143,12 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::AttachLog(LPCSTR path) {
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::DetachLog() {
   log_.Close();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetLogError(LONG* error) {
+  if (error == nullptr) return E_POINTER;
+  *error = static_cast<LONG>(log_.Error());
   return S_OK;
 }
 

@@ -101,6 +101,7 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   // IQuillfenLog.
   HRESULT STDMETHODCALLTYPE AttachLog(LPCSTR path) override;
   HRESULT STDMETHODCALLTYPE DetachLog() override;
+  HRESULT STDMETHODCALLTYPE GetLogError(LONG* error) override;
 
   // IQuillfenCaptureStatus, on any thread.
   HRESULT STDMETHODCALLTYPE GetCaptureStatus(QuillfenCaptureStatus* status) override;

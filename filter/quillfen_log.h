@@ -31,6 +31,14 @@ struct IQuillfenLog : public IUnknown {
 
   // Closes and detaches the log without writing anything. S_OK, also when none is attached.
   virtual HRESULT STDMETHODCALLTYPE DetachLog() = 0;
+
+  // Whether the log attached last took every message: `*error` receives 0 when it did, else
+  // the C runtime's errno (the same numbers on both builds' runtimes: ENOSPC for a full disk,
+  // EPIPE for a pipe whose reader has gone, ENOENT for a folder that is not there) of the
+  // first message that did not reach the system, or of the AttachLog whose file could not be
+  // created. Also after the filter has closed the log, until the next AttachLog. S_OK;
+  // E_POINTER for a null `error`.
+  virtual HRESULT STDMETHODCALLTYPE GetLogError(LONG* error) = 0;
 };
 
 #endif  // QUILLFEN_FILTER_QUILLFEN_LOG_H_

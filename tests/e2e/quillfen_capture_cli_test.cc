@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"OddListChunkBeforeData", ListBeforeData(), 4800, false},
                       LayoutCase{"FormatAfterData", FormatLast(), 4800, false},
                       LayoutCase{"DataCutShort", CutShort(), 4800, true},
-                      LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, true}),
+                      LayoutCase{"DataSizeNeverFilledIn", SizeNeverFilledIn(), 4800, false}),
     [](const auto& caseInfo) { return std::string(caseInfo.param.name); });
 
 // ---- Inputs that are refused -----------------------------------------------------------------
@@ -440,7 +440,7 @@ TEST_F(CaptureCliTest, FullDiskEndsALiveCaptureAtTheFirstFailure) {
   ASSERT_NE(done, 0) << "the capture went on after the failed write";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(err.find("writing '/dev/full' failed after 0:0"), std::string::npos) << err;
+  EXPECT_NE(err.find("writing '/dev/full' failed after "), std::string::npos) << err;
 }
 
 // Ctrl-C while a pipe has not yet given anything: nothing is captured, and the host says so.

@@ -2,6 +2,7 @@
 // interface, and the end of its life.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -118,6 +119,7 @@ struct LogPathCase {
   const char* name;
   const char* path;  // "<dir>" stands for the scratch directory
   HRESULT expected;
+  LONG logError;  // what GetLogError answers afterwards
 };
 
 class AttachLogPaths : public ::testing::TestWithParam<LogPathCase> {};
@@ -131,8 +133,12 @@ TEST_P(AttachLogPaths, AnswersAndWhatIsLoggedAfter) {
   if (path.rfind("<dir>", 0) == 0) path = dir.File(path.substr(6));
   EXPECT_EQ(log->AttachLog(GetParam().path != nullptr ? path.c_str() : nullptr),
             GetParam().expected);
-  log->Release();
   filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();
+  LONG error = -1;
+  EXPECT_EQ(log->GetLogError(&error), S_OK);
+  EXPECT_EQ(error, GetParam().logError);
+  EXPECT_EQ(log->GetLogError(nullptr), E_POINTER);
+  log->Release();
   const std::string text = "Get Media event sink interface\n";
   if (GetParam().expected == S_OK) {
     EXPECT_EQ(ReadFile(dir.File("first.txt")), "");
@@ -147,12 +153,30 @@ TEST_P(AttachLogPaths, AnswersAndWhatIsLoggedAfter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, AttachLogPaths,
-                         ::testing::Values(LogPathCase{"NewFile", "<dir>/second.txt", S_OK},
+                         ::testing::Values(LogPathCase{"NewFile", "<dir>/second.txt", S_OK, 0},
                                            LogPathCase{"MissingDirectory", "<dir>/missing/log.txt",
-                                                       E_FAIL},
-                                           LogPathCase{"Empty", "", E_INVALIDARG},
-                                           LogPathCase{"Null", nullptr, E_POINTER}),
+                                                       E_FAIL, ENOENT},
+                                           LogPathCase{"Empty", "", E_INVALIDARG, 0},
+                                           LogPathCase{"Null", nullptr, E_POINTER, 0}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+// A log on a device that takes nothing (a full disk): the filter goes on, and says so when asked.
+TEST(AttachLogDevice, FullDeviceIsToldByGetLogError) {
+  if (!qf_test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  FilterRef filter;
+  ASSERT_EQ(filter.AttachLog("/dev/full"), S_OK);
+  IQuillfenLog* log = filter.Query<IQuillfenLog>(IID_IQuillfenLog);
+  LONG error = -1;
+  filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();  // logs a line
+  EXPECT_EQ(log->GetLogError(&error), S_OK);
+  EXPECT_EQ(error, ENOSPC);
+  // A new log starts afresh.
+  ScratchDir dir;
+  ASSERT_EQ(log->AttachLog(dir.File("log.txt").c_str()), S_OK);
+  EXPECT_EQ(log->GetLogError(&error), S_OK);
+  EXPECT_EQ(error, 0);
+  log->Release();
+}
 
 }  // namespace
 }  // namespace filter_test

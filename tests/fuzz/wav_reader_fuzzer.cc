@@ -1,6 +1,6 @@
 // Any bytes as the host's WAV input: the reader either refuses the file with a message or
-// yields whole sample frames, never more than the file holds and never more than it announced
-// unless it said the data chunk was cut short or of unknown size.
+// yields whole sample frames, never more than the file holds and never more than the header
+// declares when it declares a length; what it says of the end adds up.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +47,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     total += n;
     Require(total <= size);
   }
-  Require(total <= reader.dataBytes() || reader.truncated());
+  // A frame wider than the buffer is never read (the host refuses such a format anyway).
+  if (format.blockAlign <= sizeof buffer) {
+    Require(total == reader.dataBytes());
+    Require(reader.presentBytes() == total + reader.droppedBytes());
+  }
+  Require(total <= reader.dataBytes());
+  Require(!reader.lengthKnown() || reader.presentBytes() <= reader.declaredBytes());
+  Require(reader.droppedBytes() < format.blockAlign);
+  Require(reader.endedEarly() ==
+          (reader.lengthKnown() && reader.presentBytes() < reader.declaredBytes()));
   std::fclose(file);
   return 0;
 }

@@ -187,7 +187,8 @@ TEST(InputEndingMidSample, KeepsTheWholePairsAndFails) {
     ASSERT_TRUE(host.Write(input + std::string(extra, '\x7F')));
     host.CloseInput();
     EXPECT_EQ(host.Wait(), 1) << extra;
-    EXPECT_NE(host.err().find("incomplete pair (" + std::to_string(extra) + " bytes)"),
+    EXPECT_NE(host.err().find("incomplete pair (" + std::to_string(extra) +
+                              (extra == 1 ? " byte)" : " bytes)")),
               std::string::npos)
         << host.err();
     EXPECT_EQ(WholeWav48Problems(dir.File("cut.wav"), input), "") << extra;

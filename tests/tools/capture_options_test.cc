@@ -53,9 +53,13 @@ TEST(CaptureOptions, NewUserOptions) {
   ASSERT_TRUE(r.ok) << r.error;  // no INPUT: the test programme
   EXPECT_EQ(r.options.input, "");
 
-  r = Parse({"-q", "--module=/opt/q.so", "--bitrate", "128", "--mode", "wav44", "-"});
+  EXPECT_FALSE(r.options.noClobber);  // outputs and logs are overwritten by default
+
+  r = Parse({"-q", "--module=/opt/q.so", "--bitrate", "128", "--mode", "wav44", "-n", "-"});
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_TRUE(r.options.quiet);
+  EXPECT_TRUE(r.options.noClobber);
+  EXPECT_TRUE(Parse({"--no-clobber"}).options.noClobber);
   EXPECT_EQ(r.options.modulePath, "/opt/q.so");
   EXPECT_TRUE(r.options.bitrateGiven);
   EXPECT_EQ(r.options.bitrateIndex, 8);

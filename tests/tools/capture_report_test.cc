@@ -32,6 +32,17 @@ CaptureOutcome Outcome(LONG state, LONG mode, long long units, long long bytes, 
   return o;
 }
 
+CaptureOutcome Interrupted(CaptureOutcome o, std::uint64_t pairs) {
+  o.interrupted = true;
+  o.pairs = pairs;
+  return o;
+}
+
+CaptureOutcome WithLogError(CaptureOutcome o, long error) {
+  o.logError = error;
+  return o;
+}
+
 struct EndingCase {
   const char* name;
   OutputMode mode;
@@ -72,9 +83,19 @@ const EndingCase kEndings[] = {
      "warning: 'take.wav' reached the 4 GiB limit of WAV files after 0:02.0 of input; the "
      "capture ended there"},
     {"MpegLessThanAFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 1,
-     false, "less than one frame; a frame needs 1254 pairs (0:00.0) of 48 kHz input"},
+     false, "less than one frame; a frame needs 1254 pairs (26 ms) of 48 kHz input"},
     {"Wav44LessThanAFrame", OutputMode::kWav44, Outcome(QUILLFEN_CAPTURE_FINISHED, 2, 0, 44, 0), 1,
-     false, "less than one frame"},
+     false, "nothing was captured: in.wav holds 96000 pairs (0:02.0), less than one frame"},
+    {"MpegInterruptedLessThanAFrame", OutputMode::kMpeg,
+     Interrupted(Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 0, 0, 0), 960), 1, false,
+     "nothing was captured: the capture ended after 960 pairs (20 ms) of in.wav, less than one "
+     "frame; a frame needs 1254 pairs (26 ms)"},
+    {"MpegOneFrame", OutputMode::kMpeg, Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 1, 731, 0), 0, true,
+     "captured 0:02.0: 1 frame, 731 bytes at 224 kbit/s"},
+    {"MpegLogNotWritten", OutputMode::kMpeg,
+     WithLogError(Outcome(QUILLFEN_CAPTURE_FINISHED, 0, 76, 55611, 0), ENOSPC), 1, true,
+     "the log 'take.log' could not be written: No space left on device; it lacks messages, while "
+     "the capture is complete"},
 };
 
 class ReportTest : public ::testing::TestWithParam<EndingCase> {};
@@ -84,6 +105,7 @@ TEST_P(ReportTest, SaysWhatTheFilterSays) {
   CaptureFacts facts;
   facts.mode = c.mode;
   facts.inputName = "in.wav";
+  facts.logPath = "take.log";
   facts.outcome = c.outcome;
   const CaptureReport report = ReportCapture(facts);
   EXPECT_EQ(report.exitCode, c.exitCode);
@@ -105,14 +127,14 @@ TEST(ReportTest, AnInputCutInsideAPairFailsAfterTheCaptureItGave) {
   facts.mode = OutputMode::kWav48;
   facts.inputName = "standard input";
   facts.outcome = Outcome(QUILLFEN_CAPTURE_FINISHED, 1, 96000, 384044, 0);
-  facts.droppedBytes = 3;
+  facts.ending.droppedBytes = 3;
   const CaptureReport report = ReportCapture(facts);
   EXPECT_EQ(report.exitCode, 1);
   EXPECT_EQ(report.path, "");
   ASSERT_EQ(report.lines.size(), 1u);
   EXPECT_EQ(report.lines[0].text,
             "standard input: the input ends in an incomplete pair (3 bytes), which was dropped; "
-            "'take.wav' holds the 0:02.0 before it");
+            "'take.wav' holds the 96000 pairs (0:02.0) before it");
 }
 
 // The pairs the report names for one frame are where the filter's converter completes its

@@ -17,7 +17,13 @@
 #      test program and host still get their filter by class id while the 64-bit test program
 #      finds none;
 #   5. both unregistered, twice; both views empty; each test program's unregistered cases; each
-#      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject).
+#      host again in the three modes, now through QUILLFEN.ax beside it (DllGetClassObject);
+#   6. each host, with QUILLFEN.ax beside it, in a folder whose name the Western code page has
+#      no letters for: an input, an output and a log named so too (the capture byte for byte the
+#      native one), NUL as the output, the hint's paths in double quotes, a log that is a
+#      dangling link to the output refused; and a copy of the host whose manifest no longer
+#      asks for the UTF-8 code page, which refuses such an output by name and takes a Latin-1
+#      one.
 # The 64-bit parts are left out, with a message, when there is no 64-bit build; step 3 and 5's
 # host runs are skipped, with a message, while the native build has no quillfen-capture.
 #
@@ -395,6 +401,75 @@ QUILLFEN_REGISTERED=0 step_together unregistered-tests-32 wine_limited "$(tests_
 wait_steps
 finish_host_captures
 echo "wine: unregistered phase: $((SECONDS - started)) s"
+
+# 6. Every name the system allows, for the host, its module, the input, the output and the log.
+# host_names BITS: the checks of step 6 for the host of BITS; says what failed.
+host_names() {
+  local bits=$1
+  local folder="$captures/Фильтр☃ 日本-$bits"
+  mkdir -p "$folder"
+  cp "${build_of[$bits]}/bin/quillfen-capture.exe" "${build_of[$bits]}/bin/QUILLFEN.ax" "$folder/"
+  cp "$captures/in/programme.wav" "$folder/日本.wav"
+  local host="$folder/quillfen-capture.exe" status=0 out rc
+  out=$(wine_limited "$host" -q -o "$(win_path "$folder/snow☃.mp2")" \
+    --log "$(win_path "$folder/ログ☃.txt")" "$(win_path "$folder/日本.wav")" | tr -d '\r') || {
+    echo "the capture of 日本.wav failed"; status=1; }
+  echo "printed: $out"
+  [ "$out" = "$(win_path "$folder/snow☃.mpa")" ] || { echo "the path printed is not snow☃.mpa"; status=1; }
+  cmp "$captures/native/programme-mpeg-224.mpa" "$folder/snow☃.mpa" ||
+    { echo "snow☃.mpa differs from the native capture"; status=1; }
+  grep -q -- '--- Close Log ---' "$folder/ログ☃.txt" || { echo "the log ログ☃.txt is not whole"; status=1; }
+  rc=0
+  wine_limited "$host" -q -o NUL "$(win_path "$folder/日本.wav")" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "-o NUL: exit $rc"; status=1; }
+  printf 'not audio at all' >"$folder/text.wav"
+  rc=0
+  out=$(wine_limited "$host" -o "$(win_path "$folder/x.mp2")" "$(win_path "$folder/text.wav")" 2>&1) ||
+    rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -qF "ffmpeg -i \"$(win_path "$folder/text.wav")\"" <<<"$out" ||
+    { echo "the hint does not quote the path for cmd.exe"; status=1; }
+  # A log that is a dangling link to where the output goes: one file would take both, so the
+  # host refuses, and leaves nothing where the link points.
+  ln -s "link☃.mpa" "$folder/link☃.log"
+  rc=0
+  out=$(wine_limited "$host" -q -o "$(win_path "$folder/link☃.mp2")" \
+    --log "$(win_path "$folder/link☃.log")" "$(win_path "$folder/日本.wav")" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -q "the log .* is the output file itself" <<<"$out" ||
+    { echo "a log linked to the output was not refused"; status=1; }
+  [ ! -e "$folder/link☃.mpa" ] || { echo "the refused capture left link☃.mpa"; status=1; }
+  # Without the UTF-8 code page (a copy whose manifest asks for none, in a folder of Western
+  # letters), a name outside the process's code page is refused, and nothing is made under a
+  # name with question marks; a Latin-1 name works.
+  local legacy="$captures/legacy-$bits"
+  mkdir -p "$legacy"
+  cp "${build_of[$bits]}/bin/QUILLFEN.ax" "$captures/in/programme.wav" "$legacy/"
+  sed 's|UTF-8</activeCodePage>|UTF-0</activeCodePage>|' "$host" >"$legacy/legacy.exe"
+  cmp -s "$host" "$legacy/legacy.exe" && { echo "the manifest was not found to change"; status=1; }
+  rc=0
+  out=$(wine_limited "$legacy/legacy.exe" -q -o "$(win_path "$legacy/snow☃.mp2")" \
+    "$(win_path "$legacy/programme.wav")" 2>&1) || rc=$?
+  echo "$out"
+  [ "$rc" -eq 1 ] && grep -q "cannot pass the output .* to the filter: the filter takes file names in the process's code page (1252), which has no .* (U+2603)" <<<"$out" ||
+    { echo "the host without the UTF-8 code page did not refuse snow☃.mpa"; status=1; }
+  if ls "$legacy" | grep -q '^snow'; then
+    echo "a file was made for the refused name"
+    status=1
+  fi
+  wine_limited "$legacy/legacy.exe" -q -o "$(win_path "$legacy/café.mp2")" \
+    "$(win_path "$legacy/programme.wav")" ||
+    { echo "the host without the UTF-8 code page could not write café.mpa"; status=1; }
+  cmp "$captures/native/programme-mpeg-224.mpa" "$legacy/café.mpa" ||
+    { echo "café.mpa differs from the native capture"; status=1; }
+  ls -la "$folder" "$legacy"
+  return $status
+}
+if [ "$host_available" = yes ]; then
+  for bits in "${bitnesses[@]}"; do
+    step "host-names-$bits" host_names "$bits"
+  done
+fi
 
 if [ "$failures" -ne 0 ]; then
   echo "wine: $failures step(s) failed; logs in $logs"

@@ -7,6 +7,7 @@
 
 #include "common/output_path.h"
 #include "encoder/bitrate_tables.h"
+#include "tools/capture/host_system.h"
 
 namespace quillfen {
 
@@ -53,7 +54,8 @@ std::string CaptureUsage() {
          "Captures 48 kHz 16-bit stereo PCM through the Quillfen filter into an MPEG-1 Layer II\n"
          "stream (.mpa) or a WAV file, and prints the path of the file written.\n"
          "\n"
-         "INPUT is a WAV file, or - for standard input: a WAV stream, or raw signed 16-bit\n"
+         "INPUT is a WAV or RF64 file of 48 kHz 16-bit stereo PCM, or - for standard input (a\n"
+         "pipe or a FIFO as INPUT is read the same way): a WAV stream, or raw signed 16-bit\n"
          "little-endian 48 kHz stereo. Without INPUT, a built-in test programme of 20 s\n"
          "(tones, a sweep, noise bursts, silence) is captured.\n"
          "\n"
@@ -62,7 +64,8 @@ std::string CaptureUsage() {
          "                      extension with .mpa (mpeg) or .wav (wav48, wav44), so\n"
          "                      -o take.mp2 writes take.mpa (default: INPUT's name, or\n"
          "                      capture.mp2 for standard input, quillfen-test.mp2 for the test\n"
-         "                      programme; -48k or -44k is added in the WAV modes)\n"
+         "                      programme; -48k or -44k is added in the WAV modes); a device\n"
+         "                      such as /dev/null or NUL is written to\n"
          "  --mode MODE         mpeg (default), wav48 (the input unchanged) or wav44 (converted\n"
          "                      to 44.1 kHz)\n"
          "  --bitrate KBPS      bit rate of mpeg captures: " +
@@ -74,6 +77,8 @@ std::string CaptureUsage() {
          "  --log FILE          write the filter's diagnostic log to FILE\n"
          "  --module PATH       the filter's module to load (default: QUILLFEN_MODULE, else\n"
          "                      the one beside this program or installed with it)\n"
+         "  -n, --no-clobber    refuse an output or a log that exists as a file (without it,\n"
+         "                      both are overwritten)\n"
          "  -q, --quiet         print only the path written (and errors)\n"
          "  --version           print the version and exit\n"
          "  -h, --help          show this help and exit\n";
@@ -110,10 +115,18 @@ std::string RequestedOutputPath(const CaptureOptions& options) {
 }
 
 std::string FinalOutputPath(const std::string& path, OutputMode mode) {
-  std::vector<char> buffer(path.begin(), path.end());
+  std::string filterForm;
+  std::string why;
+  const bool passed = ToFilterPath(path, filterForm, why);
+  std::vector<char> buffer;
+  if (passed) {
+    buffer.assign(filterForm.begin(), filterForm.end());
+  } else {
+    buffer.assign(path.begin(), path.end());
+  }
   buffer.push_back('\0');
   RewriteExtension(buffer.data(), mode == OutputMode::kMpeg ? ".mpa" : ".wav");
-  return buffer.data();
+  return passed ? FromFilterPath(buffer.data()) : std::string(buffer.data());
 }
 
 OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
@@ -149,6 +162,10 @@ OptionsResult ParseCaptureOptions(int argc, const char* const* argv) {
     }
     if (arg == "--quiet" || arg == "-q") {
       o.quiet = true;
+      continue;
+    }
+    if (arg == "--no-clobber" || arg == "-n") {
+      o.noClobber = true;
       continue;
     }
 

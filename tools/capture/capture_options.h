@@ -8,6 +8,8 @@
 //   -o, --output PATH   the capture file; the filter rewrites a three-letter extension to
 //                       ".mpa" or ".wav" (default: see RequestedOutputPath). Not "-": a
 //                       capture file is patched after it is written, so it must be a file
+//                       (or a device such as the null device)
+//   -n, --no-clobber    refuse an output or a log that exists as a file
 //   --mode MODE         mpeg (default), wav48 or wav44
 //   --bitrate KBPS      Layer II bit rate of mpeg captures, 32 ... 384 (default 224)
 //   --buffer-ms N       length of the buffers handed to the filter, 1 to 10000 (default 20)
@@ -37,6 +39,7 @@ struct CaptureOptions {
   std::string logPath;     // empty: no log
   std::string modulePath;  // empty: the default search
   bool quiet = false;
+  bool noClobber = false;  // an existing file is refused as output or log
   bool help = false;
   bool version = false;
 };
@@ -68,7 +71,8 @@ inline constexpr char kTestProgrammeName[] = "quillfen-test";
 // the mode.
 std::string RequestedOutputPath(const CaptureOptions& options);
 
-// The file that the filter writes for `path` in `mode`, after its extension rewrite.
+// The file that the filter writes for `path` in `mode`, after its extension rewrite (made on
+// the form of the path the filter takes, as the filter makes it).
 std::string FinalOutputPath(const std::string& path, OutputMode mode);
 
 }  // namespace quillfen

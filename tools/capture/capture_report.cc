@@ -13,8 +13,15 @@ namespace quillfen {
 
 namespace {
 
+// A duration of input: in milliseconds below a second (a frame is 26 ms, which tenths of a
+// second would show as 0:00.0), else as the progress shows it.
 std::string Seconds(std::uint64_t pairs) {
+  if (pairs < 48000) return std::to_string(pairs / 48) + " ms";
   return FormatDuration(static_cast<double>(pairs) / 48000.0);
+}
+
+std::string Count(std::uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
 std::string Size(std::uint64_t bytes) {
@@ -38,7 +45,7 @@ CaptureReport Failure(std::string text) {
 
 std::string NeedsAFrame() {
   const std::uint64_t pairs = PairsForOneFrame();
-  return "a frame needs " + std::to_string(pairs) + " pairs (" + Seconds(pairs) +
+  return "a frame needs " + Count(pairs, "pair", "pairs") + " (" + Seconds(pairs) +
          ") of 48 kHz input";
 }
 
@@ -62,7 +69,7 @@ std::string Summary(const CaptureFacts& f) {
   const auto bytes = static_cast<std::uint64_t>(o.status.bytes);
   std::string line = "captured " + Seconds(o.pairs) + ": ";
   if (f.mode == OutputMode::kMpeg) {
-    line += std::to_string(units) + " frames, " + Size(bytes) + " at " +
+    line += Count(units, "frame", "frames") + ", " + Size(bytes) + " at " +
             std::to_string(f.bitrateKbps) + " kbit/s";
   } else {
     line += Size(bytes - kWavHeaderBytes) + " of " +
@@ -124,9 +131,14 @@ CaptureReport ReportCapture(const CaptureFacts& f) {
   }
   if (o.status.state == QUILLFEN_CAPTURE_WRITE_FAILED) return Failure(WriteFailure(f));
   if (f.mode != OutputMode::kWav48 && o.status.units == 0) {
+    // The input's own length, unless the capture ended before the input did.
+    const bool cutOff = o.interrupted || o.status.state != QUILLFEN_CAPTURE_FINISHED;
+    const std::string what = Count(o.pairs, "pair", "pairs") + " (" + Seconds(o.pairs) + ")";
     CaptureReport report =
-        Failure("nothing was captured: " + f.inputName + " holds " + std::to_string(o.pairs) +
-                " pairs (" + Seconds(o.pairs) + "), less than one frame; " + NeedsAFrame());
+        Failure("nothing was captured: " +
+                (cutOff ? "the capture ended after " + what + " of " + f.inputName
+                        : f.inputName + " holds " + what) +
+                ", less than one frame; " + NeedsAFrame());
     report.removeOutput = true;
     return report;
   }
@@ -145,20 +157,33 @@ CaptureReport ReportCapture(const CaptureFacts& f) {
     report.lines.push_back({ReportLine::Kind::kNote, "interrupted: the capture ends after " +
                                                          Seconds(o.pairs) + " of input"});
   }
+  const InputEnding& end = f.ending;
+  if (end.endedEarly) {
+    report.lines.push_back({ReportLine::Kind::kWarning,
+                            f.inputName + ": the data ends before the size its header gives (" +
+                                std::to_string(end.declaredBytes) + " bytes declared, " +
+                                std::to_string(end.presentBytes) +
+                                " present); captured what is there"});
+  }
   // An input cut inside a pair is damaged (a copy or a pipe broken off): the capture of what
   // came before stands, but the run is not a success.
-  if (f.droppedBytes != 0) {
+  if (end.droppedBytes != 0) {
     report.exitCode = 1;
-    report.lines.push_back({ReportLine::Kind::kError,
-                            f.inputName + ": the input ends in an incomplete pair (" +
-                                std::to_string(f.droppedBytes) + " bytes), which was dropped; '" +
-                                o.writtenPath + "' holds the " + Seconds(o.pairs) + " before it"});
+    report.lines.push_back(
+        {ReportLine::Kind::kError, f.inputName + ": the input ends in an incomplete pair (" +
+                                       Count(end.droppedBytes, "byte", "bytes") +
+                                       "), which was dropped; '" + o.writtenPath + "' holds the " +
+                                       Count(o.pairs, "pair", "pairs") + " (" + Seconds(o.pairs) +
+                                       ") before it"});
     return report;
   }
-  if (f.endedEarly) {
+  // A log that missed messages is not what was asked for; the capture itself is whole.
+  if (o.logError != 0) {
+    report.exitCode = 1;
     report.lines.push_back(
-        {ReportLine::Kind::kWarning,
-         f.inputName + ": the data ended before the size its header gives; captured what came"});
+        {ReportLine::Kind::kError, "the log '" + f.logPath + "' could not be written: " +
+                                       SystemErrorText(static_cast<int>(o.logError)) +
+                                       "; it lacks messages, while the capture is complete"});
   }
   report.path = o.writtenPath;
   if (!f.quiet) report.lines.push_back({ReportLine::Kind::kSummary, Summary(f)});

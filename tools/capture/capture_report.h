@@ -4,7 +4,8 @@
 //
 // Exit status: 0 when the file was written, 1 when the input, the output or the filter could
 // not be used, writing failed, the input ended inside a sample pair (the file then holds the
-// pairs before it) or nothing was captured.
+// pairs before it), nothing was captured, or the log missed messages (the capture then
+// stands, and its path is printed).
 #ifndef QUILLFEN_TOOLS_CAPTURE_CAPTURE_REPORT_H_
 #define QUILLFEN_TOOLS_CAPTURE_CAPTURE_REPORT_H_
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/capture/capture_input.h"
 #include "tools/capture/capture_options.h"
 #include "tools/capture/capture_session.h"
 
@@ -25,9 +27,9 @@ struct CaptureFacts {
   bool quiet = false;
   std::string inputName;  // "standard input", the input file's name
   CaptureOutcome outcome;
-  std::string readFailure;       // the failed read that ended the input, empty when none
-  std::size_t droppedBytes = 0;  // of an incomplete last pair
-  bool endedEarly = false;       // a WAV stream ended before the size it declared
+  std::string readFailure;  // the failed read that ended the input, empty when none
+  InputEnding ending;       // how the input ended
+  std::string logPath;      // the log asked for, empty when none
 };
 
 struct ReportLine {

@@ -7,6 +7,7 @@
 #include "filter/control_command.h"
 #include "filter/quillfen_log.h"
 #include "platform/platform.h"
+#include "tools/capture/host_system.h"
 #include "tools/capture/hresult_text.h"
 #include "tools/graph/com_ref.h"
 #include "tools/graph/first_pin.h"
@@ -31,6 +32,7 @@ struct CaptureGraph {
   ComRef<IReferenceClock> clock;
   ComRef<IMediaEventSink> channel;
   ComRef<IQuillfenCaptureStatus> status;
+  ComRef<IQuillfenLog> log;       // when a log was asked for
   ComRef<IBaseFilter> pcmFilter;  // holds the reference of `pcm`
   HostPcmSource* pcm = nullptr;
 };
@@ -116,23 +118,32 @@ std::string BuildCaptureGraph(const CaptureSettings& settings, long bufferBytes,
   if (FAILED(hr)) return std::string("cannot ") + step + " (" + HresultText(hr) + ")";
 
   if (!settings.logPath.empty()) {
-    ComRef<IQuillfenLog> log;
-    hr = g.filter->QueryInterface(IID_IQuillfenLog, log.OutVoid());
-    if (SUCCEEDED(hr)) hr = log->AttachLog(settings.logPath.c_str());
-    if (FAILED(hr))
-      return "cannot attach the log '" + settings.logPath + "' (" + HresultText(hr) + ")";
+    std::string logPath;
+    if (!ToFilterPath(settings.logPath, logPath, error)) {
+      return "cannot pass the log '" + settings.logPath + "' to the filter: " + error;
+    }
+    hr = g.filter->QueryInterface(IID_IQuillfenLog, g.log.OutVoid());
+    if (FAILED(hr)) return "the filter has no log (" + HresultText(hr) + ")";
+    hr = g.log->AttachLog(logPath.c_str());
+    if (FAILED(hr)) {
+      LONG why = 0;
+      g.log->GetLogError(&why);
+      return "cannot create the log '" + settings.logPath +
+             "': " + (why != 0 ? SystemErrorText(static_cast<int>(why)) : HresultText(hr));
+    }
   }
   return "";
 }
 
-// The control channel, as a capture program uses it: commands 3, 2 and 1. Returns the
-// filter's VideoClockBlock.
-VideoClockBlock* StartFilterCapture(const CaptureSettings& settings, CaptureGraph& g) {
+// The control channel, as a capture program uses it: commands 3, 2 and 1 with `filterPath`.
+// Returns the filter's VideoClockBlock.
+VideoClockBlock* StartFilterCapture(const CaptureSettings& settings, const std::string& filterPath,
+                                    CaptureGraph& g) {
   g.channel->Notify(kCommandMode, static_cast<LONG_PTR>(settings.audioMode), 0);
   void* videoClockAddress = nullptr;
   g.channel->Notify(kCommandBitrate, reinterpret_cast<LONG_PTR>(&videoClockAddress),
                     static_cast<LONG_PTR>(settings.bitrateIndex));
-  std::vector<char> path(settings.path.begin(), settings.path.end());
+  std::vector<char> path(filterPath.begin(), filterPath.end());
   path.push_back('\0');
   g.channel->Notify(kCommandStartStop, reinterpret_cast<LONG_PTR>(path.data()), 0);
   return static_cast<VideoClockBlock*>(videoClockAddress);
@@ -145,8 +156,28 @@ void ReadCaptureStatus(CaptureGraph& g, CaptureOutcome& outcome) {
   g.status->GetCapturePath(nullptr, 0, &length);
   std::vector<char> path(static_cast<std::size_t>(length) + 1, '\0');
   if (SUCCEEDED(g.status->GetCapturePath(path.data(), length + 1, &length))) {
-    outcome.writtenPath = path.data();
+    outcome.writtenPath = FromFilterPath(path.data());
   }
+  LONG logError = 0;
+  if (g.log && SUCCEEDED(g.log->GetLogError(&logError))) outcome.logError = logError;
+}
+
+// Whether the log turned out to be the output once both were made. The check before the start
+// compares files that are there; a log that is a link to where the output is to go, not there
+// yet (a dangling link, which the host cannot always follow beforehand: on Windows a link's
+// target is the file system's business), only shows now, when one file has taken both. Then the
+// capture and the log end, and the file the start made is removed: the name was free before.
+std::string LogIsTheOutput(const CaptureSettings& settings, CaptureGraph& g,
+                           const CaptureOutcome& outcome) {
+  if (settings.logPath.empty() || KindOf(settings.logPath) == PathKind::kNullDevice ||
+      !SameFile(settings.logPath, outcome.writtenPath)) {
+    return "";
+  }
+  g.log->DetachLog();
+  g.channel->Notify(kCommandStartStop, 0, 0);
+  if (KindOf(outcome.writtenPath) == PathKind::kFile) RemoveFile(outcome.writtenPath);
+  return "the log '" + settings.logPath +
+         "' is the output file itself; choose another for one of them";
 }
 
 // True while the filter's file takes what is delivered.
@@ -185,8 +216,16 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
   CaptureOutcome outcome;
   outcome.writtenPath = settings.path;
   InputBuffers input(settings, source);
+  std::string filterPath;
+  std::string why;
+  if (!ToFilterPath(settings.path, filterPath, why)) {
+    outcome.setupError = "cannot pass the output '" + settings.path + "' to the filter: " + why;
+    return outcome;
+  }
 
-  // Nothing starts for an input without a single pair.
+  // Nothing starts for an input without a single pair. The speed counts from this read: a
+  // live input's first buffer takes as long to come as it lasts.
+  const auto began = std::chrono::steady_clock::now();
   const std::size_t first = input.Read();
   if (first == 0) {
     outcome.interrupted = input.interrupted();
@@ -208,12 +247,13 @@ CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& sou
       BuildCaptureGraph(settings, static_cast<long>(input.capacity()), services, g);
   if (!outcome.setupError.empty()) return outcome;
 
-  VideoClockBlock* const videoClock = StartFilterCapture(settings, g);
+  VideoClockBlock* const videoClock = StartFilterCapture(settings, filterPath, g);
   ReadCaptureStatus(g, outcome);
   outcome.started = outcome.status.state == QUILLFEN_CAPTURE_CAPTURING;
   if (!outcome.started) return outcome;  // the file could not be created: the status says why
+  outcome.setupError = LogIsTheOutput(settings, g, outcome);
+  if (!outcome.setupError.empty()) return outcome;
 
-  const auto began = std::chrono::steady_clock::now();
   const HRESULT hr = g.control->Run();
   if (FAILED(hr)) {
     g.control->Stop();

@@ -12,6 +12,8 @@
 // and takes the status the filter ends with.
 //
 // The first buffer is read before anything is built, so that an empty input makes no file.
+// Paths are UTF-8 here; the filter gets them in the form of its 8-bit calls (ToFilterPath of
+// host_system.h), which the caller has made sure that they have.
 #ifndef QUILLFEN_TOOLS_CAPTURE_CAPTURE_SESSION_H_
 #define QUILLFEN_TOOLS_CAPTURE_CAPTURE_SESSION_H_
 
@@ -29,10 +31,10 @@ namespace quillfen {
 struct CaptureSettings {
   long audioMode = 0;             // command 3: 0 MPEG, 1 WAV 48 kHz, 2 WAV 44.1 kHz
   long bitrateIndex = 11;         // command 2: 1 to 14
-  std::string path;               // command 1; the filter may rewrite its extension
+  std::string path;               // command 1, UTF-8; the filter may rewrite its extension
   std::size_t bufferPairs = 960;  // pairs per buffer (960 = 20 ms)
   std::string modulePath;         // where to load the filter from (empty: the default search)
-  std::string logPath;            // the filter's log file (empty: none)
+  std::string logPath;            // the filter's log file, UTF-8 (empty: none)
   // When set and nonzero before a buffer is read, the capture stops there (and is finished).
   const volatile std::sig_atomic_t* interrupted = nullptr;
   // Called before the graph and its filters are made, and once the graph runs (a host that
@@ -50,11 +52,12 @@ struct CaptureOutcome {
   // The filter's capture status, at the end (after the stop when it started), and the path of
   // its file as the filter gives it.
   QuillfenCaptureStatus status{};
-  std::string writtenPath;
+  std::string writtenPath;         // UTF-8
+  long logError = 0;               // errno of the first message that missed the log (GetLogError)
   std::uint64_t pairs = 0;         // input pairs delivered to the filter
   bool interrupted = false;        // stopped by `interrupted` before the input ended
   HRESULT deliveryFailure = S_OK;  // a buffer the graph refused; the capture ended there
-  double seconds = 0;              // wall time from the start to the stop
+  double seconds = 0;              // wall time from the first read of the input to the stop
 };
 
 CaptureOutcome RunCaptureSession(const CaptureSettings& settings, PcmReader& source,

@@ -1,7 +1,5 @@
 #include "tools/capture/module_search.h"
 
-#include <cstdlib>
-
 #include "tools/capture/host_system.h"
 
 #ifndef QUILLFEN_MODULE_RELATIVE_DIR
@@ -13,8 +11,8 @@ namespace quillfen {
 std::vector<std::string> ModuleCandidates(const std::string& explicitPath,
                                           const std::string& fileName) {
   if (!explicitPath.empty()) return {explicitPath};
-  const char* fromEnvironment = std::getenv("QUILLFEN_MODULE");
-  if (fromEnvironment != nullptr && *fromEnvironment != '\0') return {fromEnvironment};
+  const std::string fromEnvironment = EnvironmentVariable("QUILLFEN_MODULE");
+  if (!fromEnvironment.empty()) return {fromEnvironment};
 
   std::vector<std::string> candidates;
   const std::string exeDir = ExecutableDirectory();

@@ -7,18 +7,19 @@
 namespace quillfen {
 
 void RawPcmReader::SetPrefix(const std::uint8_t* bytes, std::size_t count) {
-  prefixBytes_ = count < sizeof prefix_ ? count : sizeof prefix_;
-  std::memcpy(prefix_, bytes, prefixBytes_);
+  prefix_.assign(bytes, bytes + count);
+  prefixTaken_ = 0;
 }
 
 std::size_t RawPcmReader::Read(std::uint8_t* out, std::size_t maxBytes) {
   if (ended_) return 0;
   std::size_t filled = 0;
-  if (prefixBytes_ > 0) {
-    filled = prefixBytes_ < maxBytes ? prefixBytes_ : maxBytes;
-    std::memcpy(out, prefix_, filled);
-    std::memmove(prefix_, prefix_ + filled, prefixBytes_ - filled);
-    prefixBytes_ -= filled;
+  const std::size_t prefixLeft = prefix_.size() - prefixTaken_;
+  if (prefixLeft > 0) {
+    filled = prefixLeft < maxBytes ? prefixLeft : maxBytes;
+    std::memcpy(out, prefix_.data() + prefixTaken_, filled);
+    prefixTaken_ += filled;
+    if (filled == maxBytes) return filled;  // a multiple of a pair
   }
   const StreamFill fill = FillFromStream(stream_, out + filled, maxBytes - filled, interrupted_);
   filled += fill.filled;
@@ -27,9 +28,12 @@ std::size_t RawPcmReader::Read(std::uint8_t* out, std::size_t maxBytes) {
     errorCode_ = fill.errorCode;
   }
   if (fill.ended) ended_ = true;
-  // An interrupted input may stop inside a pair; the pair is not whole, so it is dropped.
-  dropped_ = filled % kPairBytes;
-  return filled - dropped_;
+  // An interrupted input may stop inside a pair; the pair is not whole, so it is dropped, but
+  // only an input that ended so by itself is damaged.
+  const std::size_t part = filled % kPairBytes;
+  const bool interrupted = interrupted_ != nullptr && *interrupted_ != 0;
+  if (fill.ended && !interrupted) dropped_ = part;
+  return filled - part;
 }
 
 }  // namespace quillfen

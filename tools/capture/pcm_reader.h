@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "tools/capture/wav_reader.h"
 
@@ -36,12 +37,13 @@ class WavPcmReader : public PcmReader {
 // Raw pairs from a stream such as standard input. Reads until the buffer is full or the
 // stream ends; a partial pair at the very end is dropped and counted. When `*interrupted`
 // becomes nonzero (a signal handler sets it, and the signal breaks off a waiting read) the
-// input ends there, as at the end of the stream, so that the capture is still finished.
+// input ends there, as at the end of the stream, so that the capture is still finished; a
+// pair that the interrupt cut is dropped without being counted (the input itself is whole).
 class RawPcmReader : public PcmReader {
  public:
   explicit RawPcmReader(std::FILE* stream, const volatile std::sig_atomic_t* interrupted = nullptr)
       : stream_(stream), interrupted_(interrupted) {}
-  // Bytes already taken from the stream (to look for a WAV header) that come first.
+  // Bytes already taken from the stream (to tell what it is) that come first.
   void SetPrefix(const std::uint8_t* bytes, std::size_t count);
   std::size_t Read(std::uint8_t* out, std::size_t maxBytes) override;
   // Bytes of a last, incomplete pair that were dropped (0 to 3).
@@ -53,8 +55,8 @@ class RawPcmReader : public PcmReader {
  private:
   std::FILE* stream_;
   const volatile std::sig_atomic_t* interrupted_;
-  std::uint8_t prefix_[12] = {};
-  std::size_t prefixBytes_ = 0;
+  std::vector<std::uint8_t> prefix_;
+  std::size_t prefixTaken_ = 0;
   std::size_t dropped_ = 0;
   bool error_ = false;
   int errorCode_ = 0;
