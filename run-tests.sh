@@ -23,8 +23,8 @@ for p in "${packages[@]}"; do
 done
 # The 64-bit Windows build and the installer (mingw-w64 for x86-64, nsis); Wine runs both
 # Windows builds in a win64 prefix (wine64 beside wine32, whose i386 architecture must be there
-# before the update).
-for p in g++-mingw-w64-x86-64 nsis wine wine64 wine32:i386; do
+# before the update), and the property page's test under a virtual display (xvfb).
+for p in g++-mingw-w64-x86-64 nsis wine wine64 wine32:i386 xvfb; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then

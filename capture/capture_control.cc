@@ -8,6 +8,11 @@ namespace quillfen {
 void CaptureFrontEnd::StartOrStop(char* path, std::int64_t* startTimeOut,
                                   BuffersInFlight inFlight) {
   std::lock_guard<std::mutex> control(controlLock_);
+  if (graphCapturing()) {
+    // The graph's capture belongs to the graph's run: neither started nor stopped from here.
+    log_.Write("\n## Capture of the graph's file running: command ignored \n\n");
+    return;
+  }
   if (captureFlag() != 1) {
     StartCapture(path, startTimeOut);
   } else {
@@ -30,6 +35,39 @@ void CaptureFrontEnd::SetAudioMode(LONG audioMode) {
   log_.Printf("\nAudioMode:%d\n", static_cast<int>(audioMode));
 }
 
+void CaptureFrontEnd::SetOutputBitrate(LONG bitrateIndex) {
+  std::lock_guard<std::mutex> control(controlLock_);
+  outputBitrate_.store(bitrateIndex, std::memory_order_relaxed);
+  log_.Printf("\nOutputBitrate:%d\n", static_cast<int>(bitrateIndex));
+}
+
+CaptureFrontEnd::GraphStart CaptureFrontEnd::StartGraphCapture(const wchar_t* path) {
+  std::lock_guard<std::mutex> control(controlLock_);
+  if (capturing()) return GraphStart::kBusy;  // the running capture goes on as it is
+  log_.Write("\n## Start capturing \n\n");
+  std::lock_guard<std::mutex> file(fileLock_);
+  const LONG mode = audioMode();
+  status_.SetOrigin(CaptureOrigin::kGraph);
+  if (!OpenCaptureFile(mode, nullptr, path)) return GraphStart::kCreateFailed;
+  ResetResampler(resampler_);
+  ResetFrameAssembly(assembly_);
+  activeMode_ = mode;
+  startTimeTarget_ = nullptr;
+  graphCapture_.store(true, std::memory_order_release);
+  return GraphStart::kStarted;
+}
+
+void CaptureFrontEnd::StopGraphCapture() {
+  std::lock_guard<std::mutex> control(controlLock_);
+  if (!graphCapturing()) return;
+  {
+    std::lock_guard<std::mutex> file(fileLock_);
+    graphCapture_.store(false, std::memory_order_release);
+    FinishCaptureFile();
+  }
+  log_.Write("\n## Stop capturing \n\n");
+}
+
 void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
   log_.Write("\n## Start capturing \n\n");
   if (path == nullptr) path = defaultPath_;
@@ -37,7 +75,9 @@ void CaptureFrontEnd::StartCapture(char* path, std::int64_t* startTimeAddress) {
     // No buffer is in the capture while the flag is down; the lock keeps it so for certain.
     std::lock_guard<std::mutex> file(fileLock_);
     const LONG mode = audioMode();
-    if (!OpenCaptureFile(path, mode)) return;  // logged and on the status; the capture stays Idle
+    status_.SetOrigin(CaptureOrigin::kControlChannel);
+    // A failure is logged and on the status; the capture stays Idle.
+    if (!OpenCaptureFile(mode, path, nullptr)) return;
     ResetResampler(resampler_);
     ResetFrameAssembly(assembly_);
     activeMode_ = mode;

@@ -1,5 +1,7 @@
 #include "capture/capture_file.h"
 
+#include <string>
+
 #include "capture/output_file_system.h"
 #include "common/output_path.h"
 
@@ -10,6 +12,20 @@ CaptureFile::~CaptureFile() { Finish(); }
 bool CaptureFile::Open(char* path, const CaptureFileFormat& format) {
   Finish();  // never leak a file that is still open
   RewriteExtension(path, format.extension);
+  ClearFileError();
+  // "wb" for both kinds: a header is rewritten by seeking, which needs no reading.
+  return Begin(std::fopen(path, "wb"), path, format);
+}
+
+bool CaptureFile::OpenNamed(const wchar_t* path, const CaptureFileFormat& format) {
+  Finish();
+  std::string spelled;
+  const bool hasSpelling = SpellFileName(path, &spelled);
+  ClearFileError();
+  return Begin(CreateNamedFile(path), hasSpelling ? spelled.c_str() : nullptr, format);
+}
+
+bool CaptureFile::Begin(std::FILE* opened, const char* path, const CaptureFileFormat& format) {
   format_ = format;
   accepting_ = false;
   writeFailureLogged_ = false;
@@ -19,9 +35,7 @@ bool CaptureFile::Open(char* path, const CaptureFileFormat& format) {
   headerTrue_ = false;
 
   std::int32_t error = 0;
-  ClearFileError();
-  // "wb" for both kinds: a header is rewritten by seeking, which needs no reading.
-  file_.reset(std::fopen(path, "wb"));
+  file_.reset(opened);
   if (file_ == nullptr) {
     error = LastFileError();
   } else {

@@ -55,6 +55,11 @@ class CaptureFile {
   // status says kCreateFailed with the system's error.
   bool Open(char* path, const CaptureFileFormat& format);
 
+  // The same for a file named by its user (IFileSinkFilter): `path` in the system's wide form
+  // (output_file_system.h), used exactly as given, its extension included. The status gives
+  // the path in its 8-bit spelling, or none when it has no exact one (SpellFileName).
+  bool OpenNamed(const wchar_t* path, const CaptureFileFormat& format);
+
   // Appends one whole unit of `count` bytes (WAV: whole pairs). Nothing once writing has
   // ended (a failure, the size limit) or while no file is open.
   void Append(const std::uint8_t* unit, std::size_t count);
@@ -70,6 +75,9 @@ class CaptureFile {
   bool accepting() const { return file_ != nullptr && accepting_; }
 
  private:
+  // Takes the stream `opened` (null when the open failed) as the capture's file and writes a
+  // WAV header; `path` is the status's spelling of its name (null: none).
+  bool Begin(std::FILE* opened, const char* path, const CaptureFileFormat& format);
   bool hasHeader() const { return format_.wavSampleRate != 0; }
   std::uint64_t fileBytes() const { return (hasHeader() ? kWavHeaderBytes : 0) + dataBytes_; }
   // Writes `count` bytes of `unit` at the end of the file. A short write keeps what the format

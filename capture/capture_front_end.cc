@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 #include <utility>
+
+#include "capture/output_file_system.h"
 
 namespace quillfen {
 
@@ -25,23 +28,30 @@ CaptureFrontEnd::~CaptureFrontEnd() {
   // the writer has written everything queued. No buffer can be in flight any more, so there is
   // no wait for one.
   std::scoped_lock locks(controlLock_, fileLock_);
-  if (captureFlag() == 1) {
+  if (capturing()) {
     shared_.captureFlag.store(0, std::memory_order_release);
+    graphCapture_.store(false, std::memory_order_release);
     FinishCaptureFile();
   }
 }
 
-bool CaptureFrontEnd::OpenCaptureFile(char* path, LONG mode) {
-  if (mode != kCaptureMpeg) return file_.Open(path, WavCaptureFormat(mode, wavDataLimit_));
+bool CaptureFrontEnd::OpenCaptureFile(LONG mode, char* hostPath, const wchar_t* namedPath) {
+  const auto open = [&](const CaptureFileFormat& format) {
+    return hostPath != nullptr ? file_.Open(hostPath, format) : file_.OpenNamed(namedPath, format);
+  };
+  if (mode != kCaptureMpeg) return open(WavCaptureFormat(mode, wavDataLimit_));
   const auto bitrateIndex = static_cast<std::int32_t>(outputBitrate());
   const CaptureFileFormat format = MpegCaptureFormat(bitrateIndex);
   // The encoder first: it refuses an index outside 1 to 14 (such frames would have no size a
   // decoder could use), or goes without its buffers, before any file is made; it logs which.
   if (encoder_.OpenEncoder(bitrateIndex, *this) != 0) {
-    status_.CreateFailed(path, format.mode, 0);
+    std::string spelled;
+    const char* statusPath = hostPath;
+    if (statusPath == nullptr && SpellFileName(namedPath, &spelled)) statusPath = spelled.c_str();
+    status_.CreateFailed(statusPath, format.mode, 0);
     return false;
   }
-  if (!file_.Open(path, format)) {
+  if (!open(format)) {
     encoder_.CloseEncoder();
     return false;
   }

@@ -2,7 +2,10 @@
 //
 // The host drives captures through the filter's control channel (filter/control_command.h),
 // whose three commands the filter turns into the calls StartOrStop, SetBitrate and
-// SetAudioMode.
+// SetAudioMode. A graph may capture too, into the file named through the filter's
+// IFileSinkFilter, from its start of streaming to its stop (StartGraphCapture,
+// StopGraphCapture); one capture runs at a time, and the one that runs is never ended by the
+// other's start.
 //
 // The streaming thread hands every media buffer to Transform (the filter's in-place hook),
 // which logs its times and, while a capture runs, takes 16-bit stereo 48 kHz PCM into the
@@ -75,6 +78,21 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   void StartOrStop(char* path, std::int64_t* startTimeOut,
                    BuffersInFlight inFlight = BuffersInFlight::kPossible);
 
+  // The graph's capture (the filter's IFileSinkFilter): a capture into the file `path` names
+  // exactly (the system's wide form, capture/output_file_system.h; no extension rewrite), in
+  // the current AudioMode and OutputBitrate, from the graph's start of streaming to its stop.
+  // It has no start-time target and leaves the clock to the timer (no host writes a video time
+  // for it), and command 1 does not touch it (ignored, logged). It starts only while no capture
+  // runs: kBusy while the host's capture runs, which goes on untouched; kCreateFailed when the
+  // file cannot be created (the status says why, as for command 1).
+  enum class GraphStart { kStarted, kBusy, kCreateFailed };
+  GraphStart StartGraphCapture(const wchar_t* path);
+  // Finishes the graph's capture at once: its caller knows that no buffer is inside the
+  // intake (the graph's streaming has stopped). Nothing when none runs.
+  void StopGraphCapture();
+  // True while the graph's capture runs.
+  bool graphCapturing() const { return graphCapture_.load(std::memory_order_acquire); }
+
   // Command 2: the bit-rate index of the next MPEG capture (not checked here: the open refuses
   // an index outside 1 to 14). When `videoClockOut` is not null it receives the address of the
   // VideoClockBlock. Logs "\nPass VideoClock:%p OutputBitrate:%d\n".
@@ -83,6 +101,10 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   // Command 3: the AudioMode of the next capture (CaptureMode; any value other than 0 and 1 is
   // WAV at 44.1 kHz). A capture already running keeps its mode. Logs "\nAudioMode:%d\n".
   void SetAudioMode(LONG audioMode);
+
+  // The bit-rate index of the next MPEG capture, set by a host's settings rather than command 2
+  // (nothing handed out). Logs "\nOutputBitrate:%d\n".
+  void SetOutputBitrate(LONG bitrateIndex);
 
   // The intake of one buffer. Always S_OK; the buffer is never changed. It waits for the disk
   // only while the capture's queue is full.
@@ -116,7 +138,10 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   // Opens the file of a capture in `mode`, for MPEG the encoder first, at the current
   // OutputBitrate. False (logged, and on the status) when the capture cannot start. The caller
   // holds fileLock_.
-  bool OpenCaptureFile(char* path, LONG mode);
+  // One of `hostPath` (command 1's, rewritten in place) and `namedPath` (the graph's) is given.
+  bool OpenCaptureFile(LONG mode, char* hostPath, const wchar_t* namedPath);
+  // The intake takes buffers while either capture runs.
+  bool capturing() const { return captureFlag() == 1 || graphCapturing(); }
   // Finishes the running capture's file; the caller holds fileLock_.
   void FinishCaptureFile();
   // Called by the resampler for each full frame of converted samples.
@@ -139,6 +164,8 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   // Written under controlLock_; read there and by the accessors on any thread.
   std::atomic<LONG> audioMode_{kCaptureMpeg};
   std::atomic<LONG> outputBitrate_{kDefaultBitrateIndex};
+  // True while the graph's capture runs; written under controlLock_ and fileLock_.
+  std::atomic<bool> graphCapture_{false};
   // The mode of the running capture, latched at its start: a command 3 during a capture only
   // affects the next one.
   LONG activeMode_ = kCaptureMpeg;

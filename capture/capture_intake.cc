@@ -13,11 +13,11 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
     return S_OK;
   }
   log_.Printf("Frame: Start:%f End:%f \n", LogSeconds(buffer.start), LogSeconds(buffer.end));
-  if (captureFlag() != 1) return S_OK;
+  if (!capturing()) return S_OK;
 
   std::lock_guard<std::mutex> file(fileLock_);
   // A stop may have finished the file while this buffer waited for the lock.
-  if (captureFlag() == 1) {
+  if (capturing()) {
     if (!IsCapturedPcmFormat(buffer.format)) {
       log_.Write("Non supported wave stream\n");
     } else {

@@ -14,6 +14,16 @@ std::string CaptureStatusBoard::path() const {
   return path_;
 }
 
+bool CaptureStatusBoard::pathSpelled() const {
+  std::lock_guard<std::mutex> guard(lock_);
+  return pathSpelled_;
+}
+
+void CaptureStatusBoard::SetOrigin(CaptureOrigin origin) {
+  std::lock_guard<std::mutex> guard(lock_);
+  nextOrigin_ = origin;
+}
+
 std::size_t CaptureStatusBoard::CopyPath(char* out, std::size_t capacity) const {
   std::lock_guard<std::mutex> guard(lock_);
   if (out != nullptr && path_.size() < capacity) {
@@ -24,15 +34,17 @@ std::size_t CaptureStatusBoard::CopyPath(char* out, std::size_t capacity) const 
 
 void CaptureStatusBoard::Started(const char* path, CaptureMode mode, std::uint64_t bytes) {
   std::lock_guard<std::mutex> guard(lock_);
-  status_ = CaptureStatus{CaptureState::kCapturing, mode, 0, bytes, 0};
-  path_ = path;
+  status_ = CaptureStatus{CaptureState::kCapturing, mode, 0, bytes, 0, nextOrigin_};
+  path_ = path != nullptr ? path : "";
+  pathSpelled_ = path != nullptr;
 }
 
 void CaptureStatusBoard::CreateFailed(const char* path, CaptureMode mode,
                                       std::int32_t systemError) {
   std::lock_guard<std::mutex> guard(lock_);
-  status_ = CaptureStatus{CaptureState::kCreateFailed, mode, 0, 0, systemError};
-  path_ = path;
+  status_ = CaptureStatus{CaptureState::kCreateFailed, mode, 0, 0, systemError, nextOrigin_};
+  path_ = path != nullptr ? path : "";
+  pathSpelled_ = path != nullptr;
 }
 
 void CaptureStatusBoard::Wrote(std::uint64_t units, std::uint64_t bytes) {

@@ -34,6 +34,12 @@ enum class CaptureState : std::int32_t {
   kSizeLimitReached = 5,
 };
 
+// Who started the capture the status is about.
+enum class CaptureOrigin : std::int32_t {
+  kControlChannel = 0,  // the host's command 1
+  kGraph = 1,           // the graph's run, into the file named through IFileSinkFilter
+};
+
 struct CaptureStatus {
   CaptureState state = CaptureState::kIdle;
   // The kind of file of the capture the state is about: kCaptureMpeg, kCaptureWav48 or
@@ -46,6 +52,7 @@ struct CaptureStatus {
   // The system's code of the failure that set kCreateFailed or kWriteFailed: errno; on Windows
   // the system's error (ERROR_PATH_NOT_FOUND, ERROR_DISK_FULL, ...). 0 for the other states.
   std::int32_t systemError = 0;
+  CaptureOrigin origin = CaptureOrigin::kControlChannel;
 };
 
 class CaptureStatusBoard {
@@ -56,15 +63,20 @@ class CaptureStatusBoard {
 
   // Any thread.
   CaptureStatus Read() const;
-  // The path of the last capture's file as its start left it (after the extension rewrite);
-  // empty before the first start.
+  // The path of the last capture's file as its start left it (after the extension rewrite),
+  // in 8-bit text; empty before the first start, and for a file whose wide name has no exact
+  // 8-bit spelling (pathSpelled() false).
   std::string path() const;
+  bool pathSpelled() const;
   // Copies that path with its terminating zero into `out` when it fits in `capacity`
   // characters (nothing is written otherwise); returns its length without the zero.
   std::size_t CopyPath(char* out, std::size_t capacity) const;
 
+  // Who starts the next capture whose start or failure is told: the origin of every status
+  // from then on. Set by the capture control before it opens the file.
+  void SetOrigin(CaptureOrigin origin);
   // A capture of `mode` into `path` started: kCapturing, no units yet, the file `bytes` long
-  // (its header).
+  // (its header). A null `path`: the file's name has no 8-bit spelling.
   void Started(const char* path, CaptureMode mode, std::uint64_t bytes);
   // A start failed: kCreateFailed with the system's error (0: the filter refused by itself).
   void CreateFailed(const char* path, CaptureMode mode, std::int32_t systemError);
@@ -80,7 +92,9 @@ class CaptureStatusBoard {
  private:
   mutable std::mutex lock_;
   CaptureStatus status_;
+  CaptureOrigin nextOrigin_ = CaptureOrigin::kControlChannel;
   std::string path_;
+  bool pathSpelled_ = true;
 };
 
 }  // namespace quillfen

@@ -1,13 +1,25 @@
-// What the capture's sink needs of the system beyond the C runtime's streams: the code of a
-// failure, cutting an open file back, and whether the open file still has its name. One
-// implementation per build (output_file_system_posix.cc, output_file_system_win.cc).
+// What the capture's sink needs of the system beyond the C runtime's streams: a file named in
+// wide text, the code of a failure, cutting an open file back, and whether the open file still has
+// its name. One implementation per build (output_file_system_posix.cc, output_file_system_win.cc).
 #ifndef QUILLFEN_CAPTURE_OUTPUT_FILE_SYSTEM_H_
 #define QUILLFEN_CAPTURE_OUTPUT_FILE_SYSTEM_H_
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace quillfen {
+
+// Creates (or truncates) the file at `path`, named in the system's wide form (UTF-16 on
+// Windows, so any name the system allows; elsewhere code points, written as the UTF-8 that the
+// system's file names are), for binary writing. Null when it cannot, with the failure for
+// LastFileError (a path that has no UTF-8 form: EILSEQ).
+std::FILE* CreateNamedFile(const wchar_t* path);
+
+// `path` as the system's 8-bit file names spell it: on Windows in the process's code page,
+// only when every character has an exact form there; elsewhere UTF-8. False, with *narrow
+// empty, when it has no such spelling.
+bool SpellFileName(const wchar_t* path, std::string* narrow);
 
 // Forgets the failure of an earlier call on this thread, before a call whose failure is to be
 // told by LastFileError.

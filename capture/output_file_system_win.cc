@@ -4,10 +4,33 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
+#include <utility>
 
 #include "capture/output_file_system.h"
 
 namespace quillfen {
+
+std::FILE* CreateNamedFile(const wchar_t* path) { return _wfopen(path, L"wb"); }
+
+bool SpellFileName(const wchar_t* path, std::string* narrow) {
+  narrow->clear();
+  // No best fit: a letter the code page lacks must not become a look-alike that names another
+  // file.
+  BOOL lossy = FALSE;
+  const int bytes =
+      WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, nullptr, 0, nullptr, &lossy);
+  if (bytes <= 0 || lossy) return false;
+  std::string text(static_cast<std::size_t>(bytes), '\0');
+  if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, path, -1, text.data(), bytes, nullptr,
+                          &lossy) != bytes ||
+      lossy) {
+    return false;
+  }
+  text.pop_back();  // the terminating zero
+  *narrow = std::move(text);
+  return true;
+}
 
 void ClearFileError() {
   errno = 0;

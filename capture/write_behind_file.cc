@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <system_error>
 #include <utility>
 
 #include "capture/internal/unit_queue.h"
+#include "capture/output_file_system.h"
 
 namespace quillfen {
 
@@ -33,6 +35,19 @@ std::size_t WriteBehindFile::QueueBytes(const CaptureFileFormat& format) const {
 }
 
 bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
+  // The path is rewritten by the open (its extension), which comes after the queue is had: a
+  // refusal before it names the path as given.
+  return Start(path, format, [&] { return file_.Open(path, format); });
+}
+
+bool WriteBehindFile::OpenNamed(const wchar_t* path, const CaptureFileFormat& format) {
+  std::string spelled;
+  const char* statusPath = SpellFileName(path, &spelled) ? spelled.c_str() : nullptr;
+  return Start(statusPath, format, [&] { return file_.OpenNamed(path, format); });
+}
+
+bool WriteBehindFile::Start(const char* statusPath, const CaptureFileFormat& format,
+                            const std::function<bool()>& openFile) {
   Finish();
   const std::uint32_t pieceBytes = format.pieceBytes;
   maxPiece_ = pieceBytes != 0 ? kMaxPieceBytes - kMaxPieceBytes % pieceBytes : kMaxPieceBytes;
@@ -60,11 +75,11 @@ bool WriteBehindFile::Open(char* path, const CaptureFileFormat& format) {
     log_.Write(failure);
     // As for an encoder without its buffers: the filter could not start the capture, and no
     // file was made.
-    status_.CreateFailed(path, format.mode, 0);
+    status_.CreateFailed(statusPath, format.mode, 0);
     return false;
   }
   // The writer waits for its first unit, so it touches the file only after this open.
-  if (!file_.Open(path, format)) {
+  if (!openFile()) {
     EndWriter();
     ReleaseQueue();
     return false;

@@ -93,6 +93,8 @@ class WriteBehindFile {
   // or kWriterStartFailedMessage is logged, the status says kCreateFailed with error 0 for the
   // path as given, and the result is false.
   bool Open(char* path, const CaptureFileFormat& format);
+  // The same for a file named by its user, as CaptureFile::OpenNamed.
+  bool OpenNamed(const wchar_t* path, const CaptureFileFormat& format);
 
   // Queues one whole unit of `count` bytes (WAV: whole pairs; a Layer II frame of at most
   // kMaxPieceBytes) for the writer, waiting for room while the queue is full. Nothing while no
@@ -114,6 +116,10 @@ class WriteBehindFile {
   std::size_t queuedBytes() const;
 
  private:
+  // Open's work: the queue and the writer, then `openFile` (the sink's open); `statusPath`
+  // names the file in the status when the queue or the writer cannot be had.
+  bool Start(const char* statusPath, const CaptureFileFormat& format,
+             const std::function<bool()>& openFile);
   // The queue's size for a capture of `format`.
   std::size_t QueueBytes(const CaptureFileFormat& format) const;
   // Queues one piece of at most maxPiece_ bytes, waiting for room; false when the writing

@@ -1,8 +1,11 @@
 // CMpaCaptureFilter's media negotiation and streaming hooks, and its IQualityControl.
+#include <string>
+
 #include "dshow/trans_in_place_input_pin.h"
 #include "dshow/trans_in_place_output_pin.h"
 #include "filter/media_buffer_adapter.h"
 #include "filter/mpa_capture_filter.h"
+#include "filter/system_error_result.h"
 
 const AMOVIESETUP_FILTER* CMpaCaptureFilter::GetSetupData() {
   // Registration goes through the module's exports, not IAMovieSetup on a filter object.
@@ -24,6 +27,18 @@ HRESULT CMpaCaptureFilter::CheckTransform(const CMediaType*, const CMediaType*) 
 HRESULT CMpaCaptureFilter::GetMediaType(int, CMediaType*) { return E_UNEXPECTED; }
 
 HRESULT CMpaCaptureFilter::StartStreaming() {
+  // The graph's capture first: when it cannot start, the Pause fails and nothing streams.
+  if (const std::wstring file = CaptureFileName(); !file.empty()) {
+    using Start = quillfen::CaptureFrontEnd::GraphStart;
+    switch (frontEnd_.StartGraphCapture(file.c_str())) {
+      case Start::kStarted:
+        break;
+      case Start::kBusy:
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
+      case Start::kCreateFailed:
+        return quillfen::SystemErrorResult(frontEnd_.status().Read().systemError);
+    }
+  }
   streamingEnded_.store(false);
   IQualityControl* sink = static_cast<IQualityControl*>(this);
   if (OutputPin() != nullptr) OutputPin()->SetSink(sink);
@@ -33,6 +48,8 @@ HRESULT CMpaCaptureFilter::StartStreaming() {
 
 HRESULT CMpaCaptureFilter::StopStreaming() {
   streamingEnded_.store(true);
+  // Before the log closes, so that it tells the capture's stop.
+  frontEnd_.StopGraphCapture();
   log_.Close("\n--- Close Log --- \n");
   return S_OK;
 }

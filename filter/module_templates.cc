@@ -21,13 +21,19 @@ const AMOVIESETUP_PIN kPins[] = {
 const AMOVIESETUP_FILTER kFilterSetup{&CLSID_QuillfenFilter, kFilterName, MERIT_DO_NOT_USE, 2,
                                       kPins};
 
-const CFactoryTemplate kTemplates[] = {
-    {kFilterName, &CLSID_QuillfenFilter, CMpaCaptureFilter::CreateInstance, nullptr, &kFilterSetup},
-};
-
 }  // namespace
 
-std::span<const CFactoryTemplate> ModuleTemplates() { return kTemplates; }
+std::span<const CFactoryTemplate> ModuleTemplates() {
+  // The page, where the build has one, after the filter: it is no filter, so it has no record
+  // for the mapper, only its COM server keys.
+  static const CFactoryTemplate* const page = PropertyPageTemplate();
+  static const CFactoryTemplate templates[] = {
+      {kFilterName, &CLSID_QuillfenFilter, CMpaCaptureFilter::CreateInstance, nullptr,
+       &kFilterSetup},
+      page != nullptr ? *page : CFactoryTemplate{},
+  };
+  return std::span<const CFactoryTemplate>(templates, page != nullptr ? 2 : 1);
+}
 
 const AMOVIESETUP_FILTER& ModuleFilterSetup() { return kFilterSetup; }
 

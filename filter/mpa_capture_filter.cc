@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "filter/control_command.h"
+#include "filter/property_page_class.h"
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
   return CreateInstance(outer, phr, quillfen::SleepOnCallingThread);
@@ -61,6 +62,15 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
   if (riid == IID_IQuillfenCaptureStatus) {
     return GetInterface(static_cast<IQuillfenCaptureStatus*>(this), ppv);
   }
+  if (riid == IID_IQuillfenCaptureSettings) {
+    return GetInterface(static_cast<IQuillfenCaptureSettings*>(this), ppv);
+  }
+  if (riid == IID_IFileSinkFilter) return GetInterface(static_cast<IFileSinkFilter*>(this), ppv);
+  if (riid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(this), ppv);
+  // A build without a page answers no ISpecifyPropertyPages rather than an empty list.
+  if (riid == IID_ISpecifyPropertyPages && !quillfen::FilterPropertyPages().empty()) {
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
+  }
   // The filter's IQualityControl is its pins' quality sink only.
   if (riid == IID_IQualityControl) {
     *ppv = nullptr;
@@ -89,9 +99,11 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::Notify(long EventCode, LONG_PTR Eve
     }
     case ControlCommand::kSetBitrate:
       frontEnd_.SetBitrate(static_cast<LONG>(EventParam2), reinterpret_cast<void**>(EventParam1));
+      dirty_.store(true);
       break;
     case ControlCommand::kSetAudioMode:
       frontEnd_.SetAudioMode(static_cast<LONG>(EventParam1));
+      dirty_.store(true);
       break;
     default:
       break;  // not a command of this channel: nothing changes
@@ -170,7 +182,7 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCaptureStatus(QuillfenCaptureSta
   status->state = static_cast<LONG>(now.state);
   status->audioMode = static_cast<LONG>(now.mode);
   status->systemError = static_cast<LONG>(now.systemError);
-  status->reserved = 0;
+  status->origin = static_cast<LONG>(now.origin);
   status->units = static_cast<LONGLONG>(now.units);
   status->bytes = static_cast<LONGLONG>(now.bytes);
   return S_OK;
@@ -179,6 +191,10 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCaptureStatus(QuillfenCaptureSta
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::GetCapturePath(LPSTR path, DWORD capacity,
                                                             DWORD* length) {
   if (path == nullptr && capacity != 0) return E_POINTER;
+  if (!frontEnd_.status().pathSpelled()) {
+    if (length != nullptr) *length = 0;
+    return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
+  }
   const std::size_t size = frontEnd_.status().CopyPath(path, capacity);
   if (length != nullptr) *length = static_cast<DWORD>(size);
   return size < capacity ? S_OK : HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);

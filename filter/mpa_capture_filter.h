@@ -11,6 +11,13 @@
 //   IQuillfenLog      attaching the diagnostic log (filter/quillfen_log.h); logs nothing
 //   IQuillfenCaptureStatus  what became of the capture (filter/quillfen_capture_status.h);
 //                     logs nothing
+//   IQuillfenCaptureSettings  mode, bit rate and the graph's file, as plain values
+//                     (filter/quillfen_capture_settings.h)
+//   IFileSinkFilter   the file the graph captures into, and its kind as a media type
+//                     (filter/file_sink_type.h); the graph's run to its stop is then a capture
+//   IPersistStream    the settings in a saved graph (filter/settings_record.h)
+//   ISpecifyPropertyPages  the property page (filter/property_page_class.h); on Windows only,
+//                     the stand-in has no page to show
 //   IQualityControl   not answered (E_NOINTERFACE): it is the quality sink the filter gives
 //                     its pins at every start of streaming, and quality messages from
 //                     downstream end there.
@@ -38,10 +45,13 @@
 #define QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
 
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "capture/capture_front_end.h"
 #include "common/diagnostic_log.h"
 #include "dshow/trans_in_place_filter.h"
+#include "filter/quillfen_capture_settings.h"
 #include "filter/quillfen_capture_status.h"
 #include "filter/quillfen_log.h"
 #include "filter/slaved_clock.h"
@@ -56,7 +66,11 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
                           public IReferenceClock,
                           public IQualityControl,
                           public IQuillfenLog,
-                          public IQuillfenCaptureStatus {
+                          public IQuillfenCaptureStatus,
+                          public IQuillfenCaptureSettings,
+                          public IFileSinkFilter,
+                          public IPersistStream,
+                          public ISpecifyPropertyPages {
  public:
   // The class factory's creation function. `outer`: the aggregating IUnknown or null. Returns
   // the new object (count 0) as its CUnknown; null with E_OUTOFMEMORY in *phr when there is no
@@ -107,6 +121,45 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   HRESULT STDMETHODCALLTYPE GetCaptureStatus(QuillfenCaptureStatus* status) override;
   HRESULT STDMETHODCALLTYPE GetCapturePath(LPSTR path, DWORD capacity, DWORD* length) override;
 
+  // IQuillfenCaptureSettings (filter/quillfen_capture_settings.h), on any thread.
+  HRESULT STDMETHODCALLTYPE GetAudioMode(LONG* mode) override;
+  HRESULT STDMETHODCALLTYPE SetAudioMode(LONG mode) override;
+  HRESULT STDMETHODCALLTYPE GetBitrate(LONG* kbps) override;
+  HRESULT STDMETHODCALLTYPE SetBitrate(LONG kbps) override;
+  HRESULT STDMETHODCALLTYPE GetCaptureFile(LPWSTR* path) override;
+  HRESULT STDMETHODCALLTYPE SetCaptureFile(LPCWSTR path) override;
+
+  // IFileSinkFilter. SetFileName: the graph's file (as SetCaptureFile, but a name is required:
+  // E_POINTER for null, E_INVALIDARG for an empty one) and, when `pmt` is given, the kind of
+  // file it names (filter/file_sink_type.h; VFW_E_TYPE_NOT_ACCEPTED for another type, and
+  // nothing changes). GetCurFile: a copy of the name from CoTaskMemAlloc and, when `pmt` is
+  // given, the type of the file the current settings write (its format block the caller's to
+  // free); with no file set E_FAIL, *ppszFileName null and `pmt` zeroed. E_POINTER for a null
+  // `ppszFileName`; E_OUTOFMEMORY.
+  HRESULT STDMETHODCALLTYPE SetFileName(LPCOLESTR pszFileName, const AM_MEDIA_TYPE* pmt) override;
+  HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR* ppszFileName, AM_MEDIA_TYPE* pmt) override;
+
+  // IPersist of IBaseFilter and of IPersistStream: CLSID_QuillfenFilter.
+  HRESULT STDMETHODCALLTYPE GetClassID(CLSID* pClassID) override;
+  // IPersistStream: the settings record (filter/settings_record.h). IsDirty: S_OK when a
+  // setting changed (by any interface, the control channel's commands 2 and 3 included) since
+  // the last Load or the last Save that cleared it, else S_FALSE. Load: reads one record
+  // (leaving the stream after it) and takes its settings; a record of a later version is
+  // refused with VFW_E_INVALID_FILE_VERSION, any other that is not whole and sound with
+  // VFW_E_INVALID_FILE_FORMAT, a failing stream with its own answer: then nothing changes and
+  // the stream is put back where it was (when it can seek). Save: writes the record; E_UNEXPECTED
+  // when command 2 set a bit-rate index outside 1 to 14, which no record holds; a stream that
+  // takes less than the whole record, STG_E_MEDIUMFULL. GetSizeMax: the longest record.
+  // E_POINTER for null.
+  HRESULT STDMETHODCALLTYPE IsDirty() override;
+  HRESULT STDMETHODCALLTYPE Load(IStream* pStm) override;
+  HRESULT STDMETHODCALLTYPE Save(IStream* pStm, BOOL fClearDirty) override;
+  HRESULT STDMETHODCALLTYPE GetSizeMax(ULARGE_INTEGER* pcbSize) override;
+
+  // ISpecifyPropertyPages: the pages of filter/property_page_class.h, from CoTaskMemAlloc.
+  // E_POINTER; E_OUTOFMEMORY.
+  HRESULT STDMETHODCALLTYPE GetPages(CAUUID* pPages) override;
+
   // The hooks of the in-place transform that the filter answers itself.
   const AMOVIESETUP_FILTER* GetSetupData() override;  // none: IAMovieSetup answers S_FALSE
   // S_OK for a FORMAT_WaveFormatEx block of at least 18 bytes, else E_INVALIDARG.
@@ -114,9 +167,12 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   HRESULT CheckTransform(const CMediaType* mtIn, const CMediaType* mtOut) override;  // S_OK
   // E_UNEXPECTED: the pins offer their peers' types instead.
   HRESULT GetMediaType(int position, CMediaType* pMediaType) override;
-  // Makes the filter's IQualityControl the quality sink of each pin that exists. S_OK.
+  // With a file set (IFileSinkFilter, IQuillfenCaptureSettings) starts the graph's capture
+  // into it, and fails when it cannot start (filter/quillfen_capture_settings.h). Then makes
+  // the filter's IQualityControl the quality sink of each pin that exists. S_OK.
   HRESULT StartStreaming() override;
-  // Writes "\n--- Close Log --- \n" to an attached log, closes and detaches it. S_OK.
+  // Finishes the graph's capture, then writes "\n--- Close Log --- \n" to an attached log,
+  // closes and detaches it. S_OK.
   HRESULT StopStreaming() override;
   // The capture intake of one received buffer; always S_OK, the buffer is not changed.
   using CTransInPlaceFilter::Transform;
@@ -140,6 +196,15 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   quillfen::DiagnosticLog log_;
   quillfen::SlavedClock clock_;
   quillfen::CaptureFrontEnd frontEnd_;
+  // Takes a new file name (null or empty: none) when it is not too long; S_OK or the refusal.
+  HRESULT StoreCaptureFile(LPCWSTR path);
+  std::wstring CaptureFileName() const;
+
+  // The graph's file; empty when none is set.
+  mutable std::mutex fileNameLock_;
+  std::wstring captureFile_;
+  // A setting changed since the last Load or clearing Save (IPersistStream::IsDirty).
+  std::atomic<bool> dirty_{false};
   // True from StopStreaming (and construction) to StartStreaming: no buffer can be inside the
   // filter, so a capture stop need not wait.
   std::atomic<bool> streamingEnded_{true};

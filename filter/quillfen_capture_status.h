@@ -55,12 +55,20 @@ enum QuillfenCaptureState : LONG {
   QUILLFEN_CAPTURE_SIZE_LIMIT_REACHED = 5,
 };
 
+// Who started the capture the status is about. (A field that was reserved, and 0, before the
+// graph could capture: a host that only uses the control channel reads 0 as before.)
+enum QuillfenCaptureOrigin : LONG {
+  QUILLFEN_ORIGIN_CONTROL_CHANNEL = 0,  // command 1
+  QUILLFEN_ORIGIN_GRAPH = 1,            // the graph's run, into the file of IFileSinkFilter (see
+                                        // filter/quillfen_capture_settings.h)
+};
+
 // The same 32 bytes in 32- and 64-bit builds.
 struct QuillfenCaptureStatus {
   LONG state;        // a QuillfenCaptureState
   LONG audioMode;    // the capture's kind: 0 MPEG, 1 WAV at 48 kHz, 2 WAV at 44.1 kHz
   LONG systemError;  // see above; 0 when there is none
-  LONG reserved;     // 0
+  LONG origin;       // a QuillfenCaptureOrigin: who started the capture
   LONGLONG units;    // whole frames (MPEG) or sample pairs (WAV) in the file
   LONGLONG bytes;    // the file's length
 };
@@ -74,7 +82,11 @@ struct IQuillfenCaptureStatus : public IUnknown {
   // characters; empty before the first start. `*length`, when `length` is not null, receives
   // the path's length without the zero. S_OK when it fitted; HRESULT_FROM_WIN32(
   // ERROR_INSUFFICIENT_BUFFER) when it did not, with nothing written (ask again with
-  // *length + 1); E_POINTER for a null `path` with a capacity other than 0.
+  // *length + 1); E_POINTER for a null `path` with a capacity other than 0. The graph's file
+  // is named in UTF-16 (IFileSinkFilter): its path comes in the process's 8-bit code page on
+  // Windows, UTF-8 elsewhere, and when the code page cannot spell it exactly, nothing is
+  // written, *length is 0 and the answer HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION)
+  // (IFileSinkFilter::GetCurFile names it).
   virtual HRESULT STDMETHODCALLTYPE GetCapturePath(LPSTR path, DWORD capacity, DWORD* length) = 0;
 };
 

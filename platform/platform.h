@@ -38,6 +38,7 @@
 #include "platform/posix/media_types.h"
 #include "platform/posix/memory_interfaces.h"
 #include "platform/posix/module_loading.h"
+#include "platform/posix/persist_interfaces.h"
 #include "platform/posix/pin_interfaces.h"
 #include "platform/posix/quality_control.h"
 #include "platform/posix/reference_clock.h"

@@ -64,6 +64,7 @@ using LCID = DWORD;
 using DISPID = LONG;
 using OLECHAR = WCHAR;
 using LPOLESTR = OLECHAR*;
+using LPCOLESTR = const OLECHAR*;
 using BSTR = OLECHAR*;
 struct ITypeInfo;
 struct DISPPARAMS;

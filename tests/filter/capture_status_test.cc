@@ -22,7 +22,7 @@ namespace {
 QuillfenCaptureStatus StatusOf(const FilterRef& filter) {
   IQuillfenCaptureStatus* status = filter.Query<IQuillfenCaptureStatus>(IID_IQuillfenCaptureStatus);
   QuillfenCaptureStatus s{};
-  s.reserved = -1;
+  s.origin = -1;
   EXPECT_EQ(status->GetCaptureStatus(&s), S_OK);
   status->Release();
   return s;
@@ -92,7 +92,7 @@ TEST_P(CaptureStatusEnding, SaysHowTheCaptureEnded) {
   EXPECT_EQ(s.state, c.state);
   EXPECT_EQ(s.systemError, c.systemError);
   EXPECT_EQ(s.audioMode, c.mode);
-  EXPECT_EQ(s.reserved, 0);
+  EXPECT_EQ(s.origin, QUILLFEN_ORIGIN_CONTROL_CHANNEL);
   EXPECT_EQ(PathOf(filter), written);
   if (c.state == QUILLFEN_CAPTURE_FINISHED) {
     const std::string file = ReadFile(written);

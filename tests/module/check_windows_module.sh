@@ -25,7 +25,7 @@ exports=$(printf '%s\n' "$dump" |
 expected=$(printf '%s\n' DllCanUnloadNow DllGetClassObject DllRegisterServer DllUnregisterServer)
 
 # The system DLLs the module may import; names compare in lower case, as Windows compares them.
-allowed=" advapi32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll winmm.dll "
+allowed=" advapi32.dll comdlg32.dll kernel32.dll msvcrt.dll ole32.dll oleaut32.dll user32.dll winmm.dll "
 imports=$(printf '%s\n' "$dump" | awk '/DLL Name:/ { print tolower($3) }' | sort -u)
 
 status=0

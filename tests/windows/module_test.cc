@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "filter/property_page_class.h"
 #include "tests/windows/quillfen_chain.h"
 #include "tests/windows/quillfen_filter_factory.h"
 
@@ -54,6 +55,10 @@ TEST(ModuleLifetimeTest, ClassObjectOnlyForTheFilterAndTheFactoryInterfaces) {
   EXPECT_EQ(Module().getClassObject(kQuillfenClsid, IID_IBaseFilter, object.OutVoid()),
             E_NOINTERFACE);
   ASSERT_EQ(Module().getClassObject(kQuillfenClsid, IID_IUnknown, object.OutVoid()), S_OK);
+  // The module also serves the filter's property page.
+  ASSERT_EQ(
+      Module().getClassObject(CLSID_QuillfenPropertyPage, IID_IClassFactory, object.OutVoid()),
+      S_OK);
 }
 
 // The registration state run-wine-tests.sh set up: 1, 0, or -1 when it is not known.
@@ -161,13 +166,12 @@ std::wstring ModuleFileOf(const void* address) {
   return length == 0 || length >= MAX_PATH ? std::wstring() : std::wstring(path, length);
 }
 
-// The filter's InprocServer32 path in this process's own view of the registry (a 32-bit
-// process on 64-bit Windows sees the 32-bit view); empty when there is none.
-std::wstring RegisteredServerPath() {
+// A class's InprocServer32 path in this process's own view of the registry (a 32-bit process
+// on 64-bit Windows sees the 32-bit view); empty when there is none. The filter's by default.
+std::wstring RegisteredServerPath(
+    const wchar_t* classKey = L"CLSID\\{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}\\InprocServer32") {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT,
-                    L"CLSID\\{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}\\InprocServer32", 0, KEY_READ,
-                    &key) != ERROR_SUCCESS) {
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, classKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
     return {};
   }
   wchar_t path[MAX_PATH + 1] = {};
@@ -197,12 +201,36 @@ TEST(RegisteredModuleTest, CoCreateInstanceMakesTheFilterFromTheRegisteredFile) 
       << "the filter's code is in a module other than the registered one";
 }
 
+constexpr wchar_t kPageServerKey[] =
+    L"CLSID\\{AB3601AB-BC63-4886-9FA2-F83C823B0138}\\InprocServer32";
+
+TEST(RegisteredModuleTest, ThePropertyPageComesFromTheSameRegisteredFile) {
+  if (RegisteredState() != 1) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=1 (after regsvr32)";
+  ComRef<IPropertyPage> page;
+  ASSERT_EQ(CoCreateInstance(CLSID_QuillfenPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IPropertyPage, page.OutVoid()),
+            S_OK);
+  const std::wstring registered = RegisteredServerPath(kPageServerKey);
+  ASSERT_FALSE(registered.empty());
+  EXPECT_EQ(_wcsicmp(registered.c_str(), RegisteredServerPath().c_str()), 0);
+  const std::wstring loaded = ModuleFileOf(*reinterpret_cast<void* const*>(page.Get()));
+  EXPECT_EQ(_wcsicmp(loaded.c_str(), registered.c_str()), 0);
+  // A page is not a filter: the mapper lists the filter alone.
+  HRESULT hr = S_OK;
+  EXPECT_TRUE(FindThroughMapper(MERIT_DO_NOT_USE, &hr).found);
+}
+
 TEST(UnregisteredModuleTest, NeitherComNorTheMapperKnowsTheFilter) {
   if (RegisteredState() != 0) GTEST_SKIP() << "needs QUILLFEN_REGISTERED=0 (after regsvr32 /u)";
   ComRef<IBaseFilter> filter;
   EXPECT_EQ(CoCreateInstance(kQuillfenClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                              filter.OutVoid()),
             REGDB_E_CLASSNOTREG);
+  ComRef<IPropertyPage> page;
+  EXPECT_EQ(CoCreateInstance(CLSID_QuillfenPropertyPage, nullptr, CLSCTX_INPROC_SERVER,
+                             IID_IPropertyPage, page.OutVoid()),
+            REGDB_E_CLASSNOTREG);
+  EXPECT_TRUE(RegisteredServerPath(kPageServerKey).empty());
   HRESULT hr = S_OK;
   EXPECT_FALSE(FindThroughMapper(MERIT_DO_NOT_USE, &hr).found);
   EXPECT_EQ(hr, S_OK);

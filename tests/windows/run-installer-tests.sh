@@ -76,7 +76,9 @@ uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Quillfen
 
 # snapshot NAME: the prefix's files (all but the temporary folders) and its whole registry,
 # into $WINEPREFIX/../NAME.files and NAME.reg. Wine rewrites some keys of its own display
-# driver at every start (no display here); those are left out.
+# driver at every start (no display here), and lists its bitmap fonts under
+# CurrentVersion\Fonts the first time a process of a view draws (the module's property page
+# links user32, so the 64-bit regsvr32 does); those are left out.
 snapshot() {
   local out=$WINEPREFIX/../$1
   (cd "$WINEPREFIX/drive_c" &&
@@ -89,6 +91,7 @@ snapshot() {
   iconv -f UTF-16 -t UTF-8 "$WINEPREFIX/drive_c/quillfen-registry.reg" | tr -d '\r' |
     awk '/^\[/ { key = $0; print key; next } NF { print key " " $0 }' |
     grep -v -e '^\[HKEY_LOCAL_MACHINE\\System\\CurrentControlSet\\Control\\Video\\' \
+      -e '^\[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Fonts\]' \
       -e '"DriverDateData"=' | LC_ALL=C sort >"$out.reg"
   rm -f "$WINEPREFIX/drive_c/quillfen-registry.reg"
 }
@@ -130,12 +133,18 @@ installed_files() {
   return $status
 }
 
-# registered_view BITS PATH: the view of BITS names PATH as the filter's server.
+# The filter's property page, which the module registers beside the filter.
+page_clsid='{AB3601AB-BC63-4886-9FA2-F83C823B0138}'
+
+# registered_view BITS PATH: the view of BITS names PATH as the server of the filter and of its
+# property page.
 registered_view() {
-  local out
-  out=$(wine reg query "HKCR\\CLSID\\$clsid\\InprocServer32" "/reg:$1" /ve) || return 1
-  echo "$out"
-  grep -qF "REG_SZ    $2" <<<"$(tr -d '\r' <<<"$out")"
+  local out id
+  for id in "$clsid" "$page_clsid"; do
+    out=$(wine reg query "HKCR\\CLSID\\$id\\InprocServer32" "/reg:$1" /ve) || return 1
+    echo "$out"
+    grep -qF "REG_SZ    $2" <<<"$(tr -d '\r' <<<"$out")" || return 1
+  done
 }
 
 # registered_views SYSTEM

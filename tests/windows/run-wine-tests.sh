@@ -7,9 +7,12 @@
 # (32-bit), and registered from there with the regsvr32 of its bitness (system32 and syswow64):
 #   1. the 64-bit module registered alone, then the 32-bit one: after each, both views of the
 #      registry (reg export /reg:64 and /reg:32) hold exactly the keys of the modules registered
-#      in them, with the module's path as stored, letter for letter;
+#      in them (the filter's class and its property page's), with the module's path as stored,
+#      letter for letter;
 #   2. quillfen-wine-tests.exe of each bitness (tests/windows), told that the module is
-#      registered: it finds the filter of its own bitness by class id;
+#      registered: it finds the filter of its own bitness by class id; then its property page
+#      tests on a virtual display (Xvfb), whose picture of the page is kept in the logs as
+#      property-page-64.png and property-page-32.png;
 #   3. quillfen-capture.exe of each bitness, alone in a folder so that only the registration can
 #      give it the filter, in every mode and at every bit rate, each file compared byte for byte
 #      with the native host's capture of the same input;
@@ -288,8 +291,9 @@ if [ "$prefix_rc" -ne 0 ]; then
 fi
 echo "wine: prefix: ok ($((SECONDS - started)) s with the native captures)"
 
-clsid='{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}'
-key="HKCR\\CLSID\\$clsid"
+# The module's two classes: the filter and its property page, each with its default value.
+declare -A class_names=(['{6F1D2A30-58B4-4C7E-9A21-3D5E7B90C4F8}']='DVD Quillfen'
+                        ['{AB3601AB-BC63-4886-9FA2-F83C823B0138}']='Quillfen Capture')
 # Each module in a folder of spaces and letters that the Western code page does not have, the
 # 64-bit one in the 64-bit program folder, the 32-bit one in the 32-bit program folder.
 folder_name='Фильтр захвата ü'
@@ -313,27 +317,37 @@ reg_export_values() {
     /^(@|")/ { line = $0; gsub(/\\\\/, "\\", line); print key "|" line }' | sort
 }
 
-# check_view BITS STATE: the view of the registry of BITS (reg /reg:BITS) holds the filter's
-# COM server keys naming the module of its own bitness (STATE registered), or no key of the
-# filter at all (STATE absent).
+# check_view BITS STATE: the view of the registry of BITS (reg /reg:BITS) holds the COM server
+# keys of both classes of the module naming the module of its own bitness (STATE registered), or
+# no key of either class at all (STATE absent).
 check_view() {
-  local bits=$1 state=$2
+  local bits=$1 state=$2 status=0 clsid
+  for clsid in "${!class_names[@]}"; do
+    check_class_view "$bits" "$state" "$clsid" || status=1
+  done
+  return $status
+}
+
+check_class_view() {
+  local bits=$1 state=$2 clsid=$3
+  local key="HKCR\\CLSID\\$clsid"
   local export_win="C:\\quillfen-view-$bits.reg"
   local export_unix=$WINEPREFIX/drive_c/quillfen-view-$bits.reg
   rm -f "$export_unix"
   local rc=0
   wine reg export "$key" "$export_win" "/reg:$bits" /y || rc=$?
   if [ "$state" = absent ]; then
-    echo "the $bits-bit view: export exit $rc (no key expected)"
+    echo "the $bits-bit view, $clsid: export exit $rc (no key expected)"
     [ "$rc" -ne 0 ] && [ ! -s "$export_unix" ]
     return
   fi
   [ "$rc" -eq 0 ] || return 1
   local found expected
   found=$(reg_export_values "$export_unix")
-  expected=$(printf '%s\n' '|@="DVD Quillfen"' "\\InprocServer32|\"ThreadingModel\"=\"Both\"" \
+  expected=$(printf '%s\n' "|@=\"${class_names[$clsid]}\"" \
+             "\\InprocServer32|\"ThreadingModel\"=\"Both\"" \
              "\\InprocServer32|@=\"${module_win[$bits]}\"" | sort)
-  printf 'the %s-bit view holds:\n%s\n' "$bits" "$found"
+  printf 'the %s-bit view holds for %s:\n%s\n' "$bits" "$clsid" "$found"
   if [ "$found" != "$expected" ]; then
     printf 'expected:\n%s\n' "$expected"
     return 1
@@ -372,6 +386,45 @@ done
 wait_steps
 finish_host_captures
 echo "wine: registered phase: $((SECONDS - started)) s"
+
+# The property page of each bitness on a virtual display, with its picture kept in the logs (as
+# PNG when ffmpeg is there to convert it).
+page_tests() {
+  local bits=$1
+  local shots_win
+  shots_win=$(win_path "$logs")
+  DISPLAY=$display QUILLFEN_DISPLAY=1 QUILLFEN_SCREENSHOT_DIR=$shots_win \
+    wine_limited "$(tests_exe "$bits")" --gtest_filter='PropertyPageTest.*' || return 1
+  [ -s "$logs/property-page.bmp" ] || { echo "no picture of the page"; return 1; }
+  mv "$logs/property-page.bmp" "$logs/property-page-$bits.bmp"
+  if command -v ffmpeg >/dev/null; then
+    ffmpeg -v error -y -i "$logs/property-page-$bits.bmp" "$logs/property-page-$bits.png" &&
+      rm "$logs/property-page-$bits.bmp"
+  fi
+}
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$prefix_parent/display" \
+    >"$logs/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do [ -s "$prefix_parent/display" ] && break; sleep 0.1; done
+  display=":$(cat "$prefix_parent/display" 2>/dev/null)"
+  # Wine's desktop process, started by the steps before without a display, would keep every
+  # later window driverless: the prefix's processes (none is running now) end first, and again
+  # before the display goes.
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  for bits in "${bitnesses[@]}"; do step "property-page-$bits" page_tests "$bits"; done
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  kill "$xvfb_pid" 2>/dev/null || true
+  wait "$xvfb_pid" 2>/dev/null || true
+  for picture in "$logs"/property-page-*.png "$logs"/property-page-*.bmp; do
+    [ ! -e "$picture" ] || echo "wine: picture of the page: $picture"
+  done
+else
+  echo "wine: property page: FAILED: Xvfb is not installed (Debian package xvfb)"
+  failures=$((failures + 1))
+fi
 
 # 4. One unregistered, the other still working.
 if has64; then

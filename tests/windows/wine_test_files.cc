@@ -39,17 +39,27 @@ ScratchFolder::ScratchFolder() {
 
 ScratchFolder::~ScratchFolder() {
   if (path_.empty()) return;
-  WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA((path_ + "*").c_str(), &found);
+  // Wide names: a test's file may have letters that the 8-bit code page cannot spell.
+  const std::wstring folder = WidePath(L"");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"*").c_str(), &found);
   if (search != INVALID_HANDLE_VALUE) {
     do {
       if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        DeleteFileA((path_ + found.cFileName).c_str());
+        DeleteFileW((folder + found.cFileName).c_str());
       }
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
   }
-  RemoveDirectoryA(path_.c_str());
+  RemoveDirectoryW(folder.c_str());
+}
+
+std::wstring ScratchFolder::WidePath(const std::wstring& name) const {
+  std::wstring folder(path_.size(), L'\0');
+  const int units = MultiByteToWideChar(CP_ACP, 0, path_.data(), static_cast<int>(path_.size()),
+                                        folder.data(), static_cast<int>(folder.size()));
+  folder.resize(units > 0 ? static_cast<std::size_t>(units) : 0);
+  return folder + name;
 }
 
 std::vector<char> ScratchFolder::PathBuffer(const std::string& name) const {
@@ -64,6 +74,18 @@ std::string ReadWholeFile(const std::string& path) {
   std::stringstream all;
   all << in.rdbuf();
   return all.str();
+}
+
+std::string ReadWholeFile(const std::wstring& path) {
+  std::string bytes;
+  std::FILE* file = _wfopen(path.c_str(), L"rb");
+  if (file == nullptr) return bytes;
+  char chunk[65536];
+  for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+    bytes.append(chunk, got);
+  }
+  std::fclose(file);
+  return bytes;
 }
 
 std::string WavData(const std::string& file, unsigned* sampleRate, std::string* problem) {

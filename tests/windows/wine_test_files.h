@@ -24,6 +24,8 @@ class ScratchFolder {
   // `name` in the folder, with its terminating 0, in a buffer the filter may rewrite (the
   // capture start puts the file's real extension in place).
   std::vector<char> PathBuffer(const std::string& name) const;
+  // `name` in the folder, as a wide path.
+  std::wstring WidePath(const std::wstring& name) const;
 
  private:
   std::string path_;
@@ -31,6 +33,7 @@ class ScratchFolder {
 
 // Everything in the file at `path`; empty when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
+std::string ReadWholeFile(const std::wstring& path);
 
 // The sample bytes of a RIFF/WAVE file with one "fmt " chunk followed by its "data" chunk, the
 // data chunk's size being exactly the bytes that follow it; *problem tells what is not so.
