@@ -1,8 +1,10 @@
 #include "capture/capture_file_format.h"
 
+#include "encoder/bitrate_tables.h"
+
 namespace quillfen {
 
-CaptureFileFormat MpegCaptureFormat() {
+CaptureFileFormat MpegCaptureFormat(std::int32_t bitrateIndex) {
   CaptureFileFormat format{};
   format.mode = kCaptureMpeg;
   format.extension = ".mpa";
@@ -12,6 +14,10 @@ CaptureFileFormat MpegCaptureFormat() {
   format.pieceBytes = 0;
   format.wavSampleRate = 0;
   format.maxDataBytes = UINT64_MAX;
+  format.bytesPerSecond =
+      IsValidBitrateIndex(bitrateIndex)
+          ? static_cast<std::uint32_t>(kLayer2BitrateKbps[bitrateIndex]) * 1000u / 8u
+          : 0u;
   return format;
 }
 
@@ -26,6 +32,7 @@ CaptureFileFormat WavCaptureFormat(LONG audioMode, std::uint32_t maxDataBytes) {
   format.pieceBytes = kWavPairBytes;
   format.wavSampleRate = wav48 ? 48000u : 44100u;
   format.maxDataBytes = maxDataBytes;
+  format.bytesPerSecond = format.wavSampleRate * kWavPairBytes;
   return format;
 }
 

@@ -29,10 +29,15 @@ struct CaptureFileFormat {
   std::uint32_t wavSampleRate;
   // The most unit bytes the file can hold.
   std::uint64_t maxDataBytes;
+  // The rate at which a capture's units arrive, in bytes per second of audio: the bit rate's
+  // for a Layer II stream (its frames' long-run average), four per sample pair for WAV. What a
+  // span of audio takes in the write-behind queue (capture/write_behind_file.h).
+  std::uint32_t bytesPerSecond;
 };
 
-// The Layer II stream: ".mpa", whole frames back to back from the first byte, no limit.
-CaptureFileFormat MpegCaptureFormat();
+// The Layer II stream at `bitrateIndex` (1 to 14; any other gives a bytesPerSecond of 0):
+// ".mpa", whole frames back to back from the first byte, no limit.
+CaptureFileFormat MpegCaptureFormat(std::int32_t bitrateIndex = kDefaultBitrateIndex);
 
 // The WAV file of `audioMode` (1: 48 kHz; any other value but 0: 44.1 kHz): ".wav", the header
 // of capture/wav_header.h, sample pairs, at most `maxDataBytes` of them (kWavMaxDataBytes,

@@ -12,13 +12,18 @@
 // capture: appended to the WAV file as it is (48 kHz WAV), or converted to 44.1 kHz and
 // gathered into frames of kSamplesPerFrame that are appended (44.1 kHz WAV) or encoded (MPEG),
 // each Layer II frame then appended. Both kinds of file are written by one sink
-// (capture/capture_file.h), which also keeps the capture's status (capture/capture_status.h).
+// (capture/capture_file.h), which also keeps the capture's status (capture/capture_status.h),
+// behind a bounded queue (capture/write_behind_file.h): the streaming thread hands each unit
+// over and goes on, and the capture's writer thread puts it on the disk, so a disk that stalls
+// holds up the graph only once the queue's span of audio is used up.
 //
 // Threads: the control calls run on the host's control thread and are serialised with each
-// other; Transform runs on the streaming thread. A start opens the file before the clock raises
-// captureFlag. A stop lowers captureFlag, waits unless its caller knows that no buffer can be
-// inside the intake (capture/stop_wait.h), and then finishes the file under the same lock that
-// Transform holds while it writes, so finishing never overlaps a buffer. The clock
+// other; Transform runs on the streaming thread, the encoder with it; the file is written on
+// the capture's writer thread, from its start to its stop. A start opens the file before the
+// clock raises captureFlag. A stop lowers captureFlag, waits unless its caller knows that no
+// buffer can be inside the intake (capture/stop_wait.h), and then, under the same lock that
+// Transform holds while it hands units over, so never while a buffer is inside, waits until
+// the writer has written everything queued and finishes the file. The clock
 // (capture/capture_clock.h) holds captureFlag and the VideoClockBlock and reads them under its
 // clock lock.
 #ifndef QUILLFEN_CAPTURE_CAPTURE_FRONT_END_H_
@@ -37,6 +42,7 @@
 #include "capture/resampler.h"
 #include "capture/stop_wait.h"
 #include "capture/wav_header.h"
+#include "capture/write_behind_file.h"
 #include "common/diagnostic_log.h"
 #include "common/named_buffer.h"
 #include "encoder/mpa_encoder.h"
@@ -47,12 +53,16 @@ namespace quillfen {
 class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
  public:
   // `log` and `clock` must outlive the front end. `sleep` spends a stop's wait; `allocate` is
-  // how the encoder obtains its working buffers, and `wavDataLimit` where a WAV file is full
-  // (tests pass a failing allocator, a lower limit).
+  // how the encoder obtains its working buffers and the sink its queue, `wavDataLimit` where a
+  // WAV file is full, and `writeBehind` the queue's span and the writer's gate (tests pass a
+  // failing allocator, a lower limit, a smaller queue and a gate that stands for a stalled
+  // disk).
   CaptureFrontEnd(DiagnosticLog& log, CaptureClock& clock, StopSleeper sleep = SleepOnCallingThread,
                   NamedBufferAllocator allocate = AllocateNamedBuffer,
-                  std::uint32_t wavDataLimit = kWavMaxDataBytes);
-  // A capture still running is finished (its file completed and closed), without the wait.
+                  std::uint32_t wavDataLimit = kWavMaxDataBytes,
+                  WriteBehindConfig writeBehind = {});
+  // A capture still running is finished (everything queued written, its file completed and
+  // closed, its writer thread ended), without the wait.
   ~CaptureFrontEnd();
   CaptureFrontEnd(const CaptureFrontEnd&) = delete;
   CaptureFrontEnd& operator=(const CaptureFrontEnd&) = delete;
@@ -62,9 +72,9 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   // (common/output_path.h), or nullptr for the default path; `startTimeOut` receives the start
   // time of the capture's first accepted buffer, or is nullptr. When the file cannot be
   // created the open logs why, the status says so and the capture stays Idle. While Capturing
-  // stops the capture and finishes its file, after the wait of capture/stop_wait.h unless
-  // `inFlight` says that no buffer can be inside the intake; neither path nor start time is
-  // read.
+  // stops the capture and, after the wait of capture/stop_wait.h unless `inFlight` says that no
+  // buffer can be inside the intake, waits until everything queued is written and finishes the
+  // file; neither path nor start time is read.
   void StartOrStop(char* path, std::int64_t* startTimeOut,
                    BuffersInFlight inFlight = BuffersInFlight::kPossible);
 
@@ -96,7 +106,8 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   // (nothing handed out). Logs "\nOutputBitrate:%d\n".
   void SetOutputBitrate(LONG bitrateIndex);
 
-  // The intake of one buffer. Always S_OK; the buffer is never changed.
+  // The intake of one buffer. Always S_OK; the buffer is never changed. It waits for the disk
+  // only while the capture's queue is full.
   HRESULT Transform(const MediaBufferView& buffer);
 
   // 1 while a capture runs, else 0.
@@ -117,7 +128,8 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   const FrameAssembly& frameAssembly() const { return assembly_; }
 
   // The status of the running or the last capture (capture/capture_status.h): its state, its
-  // file's path, what the file holds, the system's error of a failure. Any thread, any moment.
+  // file's path, what the file holds (what the writer has written so far), the system's error
+  // of a failure. Any thread, any moment.
   const CaptureStatusBoard& status() const { return status_; }
 
  private:
@@ -144,8 +156,9 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
 
   // Serialises the control calls. Taken before fileLock_ when both are held.
   std::mutex controlLock_;
-  // Held by Transform while it writes into the capture, and by the start and the stop while
-  // they open or finish the file. Never by the status's readers: the board has its own lock.
+  // Held by Transform while it takes a buffer into the capture (and hands its units to the
+  // file's queue), and by the start and the stop while they open or finish the file. Never by
+  // the capture's writer thread, nor by the status's readers: the board has its own lock.
   std::mutex fileLock_;
 
   // Written under controlLock_; read there and by the accessors on any thread.
@@ -163,7 +176,8 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   FrameAssembly assembly_;
   const std::uint32_t wavDataLimit_;
   CaptureStatusBoard status_;
-  CaptureFile file_;  // written under fileLock_
+  // Opened, fed and finished under fileLock_; its writer thread runs while a file is open.
+  WriteBehindFile file_;
   // Lives as long as the front end; each MPEG capture starts it afresh (its histories too).
   MpaEncoder encoder_;
 };

@@ -23,7 +23,7 @@ enum class CaptureState : std::int32_t {
   kFinished = 2,   // the capture was stopped and its file is complete
   // The last start could not create the file (the filter stayed idle): systemError says why,
   // or is 0 when the filter itself refused (a bit-rate index outside 1 to 14, no memory for
-  // the encoder; the log says which).
+  // the encoder or the output queue, no writer thread; the log says which).
   kCreateFailed = 3,
   // Writing failed (a full disk, a file too large for the system, the file removed while it
   // was written, its finish failed): the file ends with its last whole frame or pair, and
@@ -45,7 +45,9 @@ struct CaptureStatus {
   // The kind of file of the capture the state is about: kCaptureMpeg, kCaptureWav48 or
   // kCaptureWav44 (every AudioMode other than 0 and 1 captures as kCaptureWav44).
   CaptureMode mode = kCaptureMpeg;
-  std::uint64_t units = 0;  // in the file: whole Layer II frames, or WAV sample pairs
+  // In the file, as far as the capture's writer has got (the audio still queued is not
+  // counted): whole Layer II frames, or WAV sample pairs.
+  std::uint64_t units = 0;
   std::uint64_t bytes = 0;  // the file's length: its header (WAV) and those units
   // The system's code of the failure that set kCreateFailed or kWriteFailed: errno; on Windows
   // the system's error (ERROR_PATH_NOT_FOUND, ERROR_DISK_FULL, ...). 0 for the other states.

@@ -15,10 +15,12 @@ CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr) {
 }
 
 CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr,
-                                            quillfen::StopSleeper sleeper) {
+                                            quillfen::StopSleeper sleeper,
+                                            quillfen::WriteBehindConfig writeBehind) {
   HRESULT ignored = S_OK;
   if (phr == nullptr) phr = &ignored;
-  auto* filter = new (std::nothrow) CMpaCaptureFilter(outer, phr, std::move(sleeper));
+  auto* filter =
+      new (std::nothrow) CMpaCaptureFilter(outer, phr, std::move(sleeper), std::move(writeBehind));
   if (filter == nullptr) {
     *phr = E_OUTOFMEMORY;
     return nullptr;
@@ -26,12 +28,14 @@ CUnknown* CMpaCaptureFilter::CreateInstance(LPUNKNOWN outer, HRESULT* phr,
   return filter;
 }
 
-CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper)
+CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper,
+                                     quillfen::WriteBehindConfig writeBehind)
     // The filter never writes into a buffer, so even a read-only upstream buffer can be shared
     // with downstream instead of copied.
     : CTransInPlaceFilter(nullptr, outer, CLSID_QuillfenFilter, phr, /*modifiesData=*/false),
       clock_(log_),
-      frontEnd_(log_, clock_, std::move(sleeper)) {
+      frontEnd_(log_, clock_, std::move(sleeper), quillfen::AllocateNamedBuffer,
+                quillfen::kWavMaxDataBytes, std::move(writeBehind)) {
   // The clock's timer period and advise thread come last, once every member they could reach
   // exists; their failure is the construction's, and the factory then destroys the object.
   const HRESULT clockResult = clock_.Start();
@@ -39,9 +43,9 @@ CMpaCaptureFilter::CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::St
 }
 
 // The members go in reverse order: the front end first, which finishes a capture the host left
-// running (no buffer can arrive any more), then the clock, which ends its timer period and its
-// advise thread before its state goes, then the log the thread writes to; the base classes
-// delete the pins after them.
+// running (no buffer can arrive any more; its writer thread writes what is queued, then ends),
+// then the clock, which ends its timer period and its advise thread before its state goes, then
+// the log both threads write to; the base classes delete the pins after them.
 CMpaCaptureFilter::~CMpaCaptureFilter() = default;
 
 HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv) {

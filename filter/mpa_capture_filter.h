@@ -31,14 +31,16 @@
 // is connected and the filter paused or running.
 //
 // Lifetime: CreateInstance makes the object; the Release that brings its count to 0 deletes
-// it. A capture still running then is finished (its file completed and closed), and a log
-// still attached is closed.
+// it. A capture still running then is finished (everything queued written, its file completed
+// and closed, the capture's writer thread ended), and a log still attached is closed. No thread
+// of the filter outlives it.
 //
 // Threads: the host's control thread (IMediaEventSink::Notify, IQuillfenLog), any thread of the
 // host (IQuillfenCaptureStatus), the upstream
 // streaming thread (Transform, inside the receive lock), the graph's threads (state changes,
 // StartStreaming / StopStreaming inside the receive lock, clock calls) and whatever thread
-// sends quality messages.
+// sends quality messages. The filter's own: the clock's advise thread, for its whole life, and
+// the capture's writer thread, from a capture's start to its stop, which alone writes the file.
 #ifndef QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
 #define QUILLFEN_FILTER_MPA_CAPTURE_FILTER_H_
 
@@ -77,8 +79,11 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   // be made, E_FAIL when its advise thread cannot be started.
   static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr);
   // The same, for hosts and tests in the filter's own process that spend a capture stop's wait
-  // their own way (capture/stop_wait.h); the class factory's filters sleep on the calling thread.
-  static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
+  // their own way (capture/stop_wait.h), and may give the capture's writer a smaller queue and
+  // a gate (capture/write_behind_file.h); the class factory's filters sleep on the calling
+  // thread and queue 10 s of audio.
+  static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper,
+                                  quillfen::WriteBehindConfig writeBehind = {});
 
   ~CMpaCaptureFilter() override;
 
@@ -182,11 +187,12 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   const quillfen::CaptureFrontEnd& FrontEnd() const { return frontEnd_; }
 
  private:
-  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper);
+  CMpaCaptureFilter(LPUNKNOWN outer, HRESULT* phr, quillfen::StopSleeper sleeper,
+                    quillfen::WriteBehindConfig writeBehind);
 
   // In this order: the clock's advise thread writes to the log until the clock ends it, and the
   // front end refers to both and may still log and touch the clock's state while it is
-  // destroyed.
+  // destroyed, its writer thread too until the front end has ended it.
   quillfen::DiagnosticLog log_;
   quillfen::SlavedClock clock_;
   quillfen::CaptureFrontEnd frontEnd_;

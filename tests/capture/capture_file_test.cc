@@ -6,9 +6,6 @@
 #include "capture/capture_file.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -23,6 +20,7 @@ namespace quillfen {
 namespace {
 
 using capture_test::FileExists;
+using capture_test::FileSizeLimit;
 using capture_test::PathBuffer;
 using capture_test::ReadFile;
 using capture_test::ScratchDir;
@@ -70,28 +68,6 @@ class SinkTest : public ::testing::Test {
 
  private:
   std::string logPath_;
-};
-
-// Writes past `bytes` fail for this process, as on a full disk (EFBIG), until it goes.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::signal(SIGXFSZ, SIG_IGN);
-    active_ = bytes != 0 && ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
-    if (!active_) return;
-    rlimit limited = previous_;
-    limited.rlim_cur = bytes;
-    active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
-  }
-  ~FileSizeLimit() {
-    if (active_) ::setrlimit(RLIMIT_FSIZE, &previous_);
-  }
-  FileSizeLimit(const FileSizeLimit&) = delete;
-  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
- private:
-  rlimit previous_{};
-  bool active_ = false;
 };
 
 struct EndingCase {

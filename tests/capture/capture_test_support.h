@@ -1,6 +1,9 @@
-// Small helpers of the capture tests: files, PCM bytes, buffer views.
+// Small helpers of the capture tests: files, PCM bytes, buffer views, a disk that fills.
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_TEST_SUPPORT_H_
+
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <cstdint>
 #include <string>
@@ -52,6 +55,29 @@ inline MediaBufferView View(const std::uint8_t* data, long length, REFERENCE_TIM
   view.format = format;
   return view;
 }
+
+// Writes past `bytes` fail for this process, every thread of it and every file, as on a full
+// disk (EFBIG), until it goes.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    active_ = bytes != 0 && ::getrlimit(RLIMIT_FSIZE, &previous_) == 0;
+    if (!active_) return;
+    rlimit limited = previous_;
+    limited.rlim_cur = bytes;
+    active_ = ::setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    if (active_) ::setrlimit(RLIMIT_FSIZE, &previous_);
+  }
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit previous_{};
+  bool active_ = false;
+};
 
 }  // namespace capture_test
 

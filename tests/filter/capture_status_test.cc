@@ -169,9 +169,10 @@ TEST(CaptureStatus, MayBeAskedFromAnyThreadWhileTheCaptureWrites) {
   status->Release();
   EXPECT_EQ(backwards, 0);
   EXPECT_EQ(notCapturing, 0);
-  EXPECT_EQ(StatusOf(filter).units, 4 * 44100 / 1152);
+  // The stop writes out what the capture's writer has not got to yet.
   ASSERT_EQ(filter.Command(ControlCommand::kStartOrStop, 0), S_OK);
   EXPECT_EQ(StatusOf(filter).state, QUILLFEN_CAPTURE_FINISHED);
+  EXPECT_EQ(StatusOf(filter).units, 4 * 44100 / 1152);
 }
 
 }  // namespace

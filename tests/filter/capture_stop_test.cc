@@ -1,12 +1,17 @@
 // A capture stop through the filter: at once when the filter is stopped (no buffer can be inside
 // it), after the 2000 ms wait while it is paused or running; the file is complete either way.
+// With the capture's disk held: the graph streams on, and the stop, or the filter's last
+// release, returns once everything queued is in the file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "filter_graph_fixture.h"
 #include "tests/support/recording_sleeper.h"
+#include "tests/support/writer_gate.h"
 
 namespace quillfen {
 
@@ -58,6 +63,51 @@ INSTANTIATE_TEST_SUITE_P(States, CaptureStop,
                                            StopCase{"Paused", GraphState::kPaused, 1},
                                            StopCase{"Running", GraphState::kRunning, 1}),
                          [](const auto& test) { return std::string(test.param.name); });
+
+class CaptureEndWhileTheDiskIsHeld : public ::testing::TestWithParam<bool> {};
+
+TEST_P(CaptureEndWhileTheDiskIsHeld, WritesEverythingQueuedFirst) {
+  const bool release = GetParam();
+  qf_test::WriterGate gate;
+  WriteBehindConfig writeBehind;
+  writeBehind.gate = gate.Gate();
+  ScratchDir dir;
+  std::vector<char> path = PathBuffer(dir.File("held.mp2"));
+  const std::vector<BYTE> audio = StereoTone(96000);  // 2 s, a hundred buffers
+  FilterGraph graph(SourceConfig(audio), true, "", {}, SleepOnCallingThread, writeBehind);
+  graph.filter().Command(ControlCommand::kSetAudioMode, kCaptureWav48);
+  graph.filter().Command(ControlCommand::kStartOrStop, reinterpret_cast<LONG_PTR>(path.data()));
+  ASSERT_EQ(graph.filter()->FrontEnd().captureFlag(), 1);
+  // The source delivers everything and the sink receives it while not a byte can be written.
+  graph.RunToEnd();
+  EXPECT_EQ(graph.sink()->Samples().size(), audio.size() / kBufferBytes);
+  gate.WaitUntilHeld();
+
+  std::atomic<bool> ended{false};
+  std::thread host;
+  if (release) {
+    ASSERT_EQ(graph.driver().RemoveFilter(graph.filter().base()), S_OK);
+    host = std::thread([&] {
+      graph.filter().Release();  // the last reference
+      ended = true;
+    });
+  } else {
+    host = std::thread([&] {
+      graph.filter().Command(ControlCommand::kStartOrStop, 0);
+      ended = true;
+    });
+  }
+  EXPECT_FALSE(ended) << "the capture ended before its queue was written";
+  gate.Open();
+  host.join();
+  const std::string file = ReadFile(dir.File("held.wav"));
+  ASSERT_EQ(file.size(), 44 + audio.size());
+  EXPECT_EQ(Le32(file, 40), audio.size());
+  EXPECT_TRUE(file.substr(44) == std::string(audio.begin(), audio.end()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, CaptureEndWhileTheDiskIsHeld, ::testing::Bool(),
+                         [](const auto& test) { return test.param ? "Released" : "Stopped"; });
 
 }  // namespace
 }  // namespace filter_test

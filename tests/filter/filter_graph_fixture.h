@@ -55,11 +55,13 @@ inline PcmSourceConfig SourceConfig(std::vector<BYTE> data, bool timeStamps = tr
 class FilterGraph {
  public:
   // `connectOutput` false leaves the filter's output pin unconnected. `logPath` non-empty
-  // attaches a log to the filter before anything else. `sleeper` spends the filter's stop waits.
+  // attaches a log to the filter before anything else. `sleeper` spends the filter's stop waits;
+  // `writeBehind` gives its captures' writers their queue and gate.
   explicit FilterGraph(PcmSourceConfig config, bool connectOutput = true,
                        const std::string& logPath = "", RecordingSinkConfig sinkConfig = {},
-                       StopSleeper sleeper = SleepOnCallingThread)
-      : filter_(std::move(sleeper)) {
+                       StopSleeper sleeper = SleepOnCallingThread,
+                       WriteBehindConfig writeBehind = {})
+      : filter_(std::move(sleeper), std::move(writeBehind)) {
     HRESULT hr = S_OK;
     EXPECT_EQ(driver_.Created(), S_OK);
     if (!logPath.empty()) {
@@ -92,6 +94,7 @@ class FilterGraph {
 
   TestGraph& driver() { return driver_; }
   const FilterRef& filter() const { return filter_; }
+  FilterRef& filter() { return filter_; }
   PcmSourceFilter* source() const { return source_; }
   RecordingSink* sink() const { return sink_; }
 

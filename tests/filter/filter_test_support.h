@@ -41,12 +41,15 @@ inline std::vector<BYTE> StereoTone(int pairs) {
 }
 
 // A new filter held by one reference, released at the end of the scope. Its capture stops
-// spend their waits with `sleeper`, by default on the calling thread.
+// spend their waits with `sleeper`, by default on the calling thread; its captures' writers
+// have the queue and the gate of `writeBehind`, by default those of the module's filters.
 class FilterRef {
  public:
-  explicit FilterRef(StopSleeper sleeper = SleepOnCallingThread) {
+  explicit FilterRef(StopSleeper sleeper = SleepOnCallingThread,
+                     WriteBehindConfig writeBehind = {}) {
     HRESULT hr = S_OK;
-    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, std::move(sleeper));
+    CUnknown* object =
+        CMpaCaptureFilter::CreateInstance(nullptr, &hr, std::move(sleeper), std::move(writeBehind));
     EXPECT_EQ(hr, S_OK);
     EXPECT_NE(object, nullptr);
     filter_ = static_cast<CMpaCaptureFilter*>(object);
@@ -54,11 +57,16 @@ class FilterRef {
                                                              reinterpret_cast<void**>(&base_)),
               S_OK);
   }
-  ~FilterRef() {
-    if (base_ != nullptr) base_->Release();
-  }
+  ~FilterRef() { Release(); }
   FilterRef(const FilterRef&) = delete;
   FilterRef& operator=(const FilterRef&) = delete;
+
+  // Lets the filter go before the end of the scope.
+  void Release() {
+    if (base_ != nullptr) base_->Release();
+    base_ = nullptr;
+    filter_ = nullptr;
+  }
 
   CMpaCaptureFilter* operator->() const { return filter_; }
   CMpaCaptureFilter* get() const { return filter_; }

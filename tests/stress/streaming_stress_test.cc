@@ -1,7 +1,10 @@
 // The filter streaming while every other thread that may enter it does: the source's streaming
 // thread delivers buffers, a control thread starts and stops captures in all three modes with
 // random bit rates, a graph thread pauses, runs and stops the graph, and a clock thread reads
-// the filter's clock, asks for advises and moves the host's video time. The choices come from a
+// the filter's clock, asks for advises and moves the host's video time; and the capture's
+// writer thread writes to a disk that stalls, now for a moment, now for long enough to fill
+// the smallest queue, so the streaming thread waits for room while the others go on. The
+// choices come from a
 // seed (QUILLFEN_STRESS_SEED, else a fixed one), so a failing run can be repeated with it.
 // Afterwards: every buffer the source delivered reached the sink unchanged and in order, every
 // capture file is complete and valid, the clock never went back, and no object is left.
@@ -126,7 +129,21 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
     qf_test::TestGraph driver;
     ASSERT_EQ(driver.Created(), S_OK);
     HRESULT hr = S_OK;
-    CUnknown* object = CMpaCaptureFilter::CreateInstance(nullptr, &hr, [](DWORD) {});
+    // The stalling disk: the writer's gate pauses before some units. One capture's writer at a
+    // time uses the generator, each started after the last one ended.
+    std::mt19937 stallRandom(seed_ + 3);
+    WriteBehindConfig writeBehind;
+    writeBehind.spanMilliseconds = 0;  // the smallest queue: 64 KiB, 0.34 s of 48 kHz WAV
+    writeBehind.gate = [&stallRandom] {
+      const auto draw = stallRandom() % 96;
+      if (draw == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(150 + stallRandom() % 250));
+      } else if (draw < 8) {
+        Pause(stallRandom, 10);
+      }
+    };
+    CUnknown* object = CMpaCaptureFilter::CreateInstance(
+        nullptr, &hr, [](DWORD) {}, std::move(writeBehind));
     ASSERT_EQ(hr, S_OK);
     auto* filter = static_cast<CMpaCaptureFilter*>(object);
     IBaseFilter* base = nullptr;
@@ -221,6 +238,8 @@ TEST_F(StreamingStress, EveryThreadAtOnce) {
           if (!capturing) report("capture " + path + " did not start");
           ++captures;
         } else {
+          // Now and then a capture long enough for a stall to fill its queue.
+          if (random() % 8 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(450));
           channel->Notify(EventCode(ControlCommand::kStartOrStop), 0, 0);
           capturing = false;
           const std::string problem = CaptureProblems(path, mode, bitrate);
