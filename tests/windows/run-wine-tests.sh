@@ -198,8 +198,10 @@ start_host_captures() {
   # back on: the filter can only come through the registration.
   local exe=$host
   if [ "$phase" != unregistered ]; then
+    # Copied once: a later batch must not rewrite the program while an earlier one runs it.
     mkdir -p "$captures/host-alone-$bits"
-    cp "$host" "$captures/host-alone-$bits/"
+    [ -e "$captures/host-alone-$bits/quillfen-capture.exe" ] ||
+      cp "$host" "$captures/host-alone-$bits/"
     exe=$captures/host-alone-$bits/quillfen-capture.exe
   fi
   local entry name input options
@@ -433,6 +435,15 @@ if [ "$host_available" = yes ]; then
 fi
 wait_steps
 finish_host_captures
+# A level above the processor's runs at the processor's: say which that was.
+if [ "$host_available" = yes ]; then
+  for bits in "${bitnesses[@]}"; do
+    highest=$(sed -n 's/.*the level stays at \([a-z0-9]*\), the highest.*/\1/p' \
+      "$logs/unknown-level-$bits.log" | head -n 1)
+    echo "wine: the $bits-bit module finds ${highest:-no} level the processor's highest;" \
+         "a level forced above it ran at it"
+  done
+fi
 echo "wine: kernel levels phase: $((SECONDS - started)) s"
 
 # The property page of each bitness on a virtual display, with its picture kept in the logs (as
