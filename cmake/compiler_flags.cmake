@@ -13,8 +13,8 @@ if(WIN32)
   # One self-contained module: C and C++ runtimes and winpthreads linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
   # The Windows stack keeps 16 bytes of alignment on x86-64 and 4 on i686, and GCC for x86-64
-  # Windows cannot realign it for 32- and 64-byte vectors: an aligned move of a spilled or
-  # local AVX or AVX-512 vector could fault there. The assembler writes every aligned vector
+  # Windows does not realign its frames for spills of 32- and 64-byte vectors: an aligned move
+  # of a spilled AVX or AVX-512 vector could fault there. The assembler writes every aligned vector
   # move the compiler emits in its unaligned form, which is as fast on aligned data; every other
   # VEX and EVEX memory operand needs no alignment. On i686, legacy SSE instructions (whose
   # 16-byte memory operands must be aligned) are safe because every function that keeps such a

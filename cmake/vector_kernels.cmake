@@ -7,8 +7,8 @@
 # build only. The sources see the option as the one macro of the same name, defined for the
 # libraries that carry such builds.
 #
-# Every x86 build carries them: the native x86-64 one and both Windows modules (the 32-bit one
-# over its SSE2 baseline). The Windows stack gives fewer bytes of alignment than the wider
+# Every x86 build carries them: the native x86-64 one, both Windows modules (the 32-bit one over
+# its SSE2 baseline) and the native i686 one of the benchmarks. The Windows stack gives fewer bytes of alignment than the wider
 # registers' aligned moves need; cmake/compiler_flags.cmake makes every vector move of the
 # Windows builds one that needs none (tests/module/check_vector_alignment.sh checks it).
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i686|i386|x86$")
