@@ -14,7 +14,9 @@ struct Quantizer {
   explicit Quantizer(const AllocationEntry& entry)
       : a(kQuantCoefficientA[entry.quantClass]),
         b(kQuantCoefficientB[entry.quantClass]),
-        topBit(std::int64_t{1} << (kQuantCodeBits[entry.quantClass] - 1)),
+        topBit(static_cast<double>(std::int32_t{1} << (kQuantCodeBits[entry.quantClass] - 1))),
+        steps(static_cast<double>(entry.steps)),
+        topBitCode(std::int32_t{1} << (kQuantCodeBits[entry.quantClass] - 1)),
         highest(entry.steps - 1) {}
 
   std::uint32_t Code(double x) const {
@@ -22,22 +24,35 @@ struct Quantizer {
     // coin toss, so this is done with arithmetic instead of a branch: adding 0.0 to a y that
     // is not negative leaves it as it is (a -0.0 becomes +0.0, which truncates to the same 0).
     const double raw = a * x + b;
-    const std::int64_t negative = raw < 0;
+    const std::int32_t negative = raw < 0;
     const double y = raw + static_cast<double>(negative);
     // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale
-    // factor, which the filterbank never produces) it may not: the truncation goes through a
-    // wide signed integer and the clip below keeps the code inside the quantizer's range.
-    auto code = static_cast<std::int64_t>(y * static_cast<double>(topBit));
-    code |= topBit & (negative - 1);
+    // factor, which the filterbank never produces) it may not, and the codes are those of a
+    // truncation through a 64-bit integer followed by the clip below, as x86 makes them:
+    //   product in [-1, steps]: the truncation itself, which a 32-bit one gives as well;
+    //   below -1: a negative integer, clipped to 0; from `steps` up to 2^63: `highest`;
+    //   2^63 and above, and NaN: the conversion's "integer indefinite" value (the most
+    //   negative integer), which the clip turns into 0.
+    // So the product is held to [-1, steps] in double and truncated to 32 bits: one SSE2
+    // instruction in every build, where a 64-bit one costs the i686 build x87 stores and
+    // control-word changes per sample.
+    const double product = y * topBit;
+    double held = product < steps ? product : steps;  // NaN ends at `steps`, then at 0 below
+    held = held > -1.0 ? held : -1.0;
+    auto code = static_cast<std::int32_t>(held);
+    code |= topBitCode & (negative - 1);
     code = code > highest ? highest : code;
     code = code < 0 ? 0 : code;
+    code = product < 0x1p63 ? code : 0;
     return static_cast<std::uint32_t>(code);
   }
 
   double a;
   double b;
-  std::int64_t topBit;
-  std::int64_t highest;
+  double topBit;
+  double steps;
+  std::int32_t topBitCode;
+  std::int32_t highest;
 };
 
 }  // namespace
