@@ -25,25 +25,34 @@ struct Quantizer {
     // is not negative leaves it as it is (a -0.0 becomes +0.0, which truncates to the same 0).
     const double raw = a * x + b;
     const std::int32_t negative = raw < 0;
-    const double y = raw + static_cast<double>(negative);
-    // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale
-    // factor, which the filterbank never produces) it may not, and the codes are those of a
-    // truncation through a 64-bit integer followed by the clip below, as x86 makes them:
-    //   product in [-1, steps]: the truncation itself, which a 32-bit one gives as well;
-    //   below -1: a negative integer, clipped to 0; from `steps` up to 2^63: `highest`;
-    //   2^63 and above, and NaN: the conversion's "integer indefinite" value (the most
-    //   negative integer), which the clip turns into 0.
-    // So the product is held to [-1, steps] in double and truncated to 32 bits: one SSE2
-    // instruction in every build, where a 64-bit one costs the i686 build x87 stores and
-    // control-word changes per sample.
+    const double y = raw + (raw < 0 ? 1.0 : 0.0);
     const double product = y * topBit;
-    double held = product < steps ? product : steps;  // NaN ends at `steps`, then at 0 below
+    const std::int32_t top = topBitCode & (negative - 1);
+    // |A| + |B| is 1 in every class, so for |x| <= 1 |y| stays below 2 and |product| below
+    // 2 topBit (65536 at most): a 32-bit truncation is the product's own. Anything else is a
+    // part louder than the largest scale factor, which the filterbank never produces.
+    if (std::fabs(x) <= 1.0) [[likely]]
+      return Clip(static_cast<std::int32_t>(product) | top);
+    return BeyondCode(product, top);
+  }
+
+  // The code of a sample beyond its scale factor (or NaN): the code of a truncation through a
+  // 64-bit integer followed by the clip, as x86 makes it, from a truncation to 32 bits:
+  //   product in [-1, steps]: the truncation itself, which a 32-bit one gives as well;
+  //   below -1: a negative integer, clipped to 0; from `steps` up to 2^63: `highest`;
+  //   2^63 and above, and NaN: the conversion's "integer indefinite" value (the most negative
+  //   integer), which the clip turns into 0.
+  // (A 64-bit conversion costs the i686 builds x87 stores and control-word changes per call.)
+  std::uint32_t BeyondCode(double product, std::int32_t top) const {
+    if (!(product < 0x1p63)) return 0;
+    double held = product < steps ? product : steps;
     held = held > -1.0 ? held : -1.0;
-    auto code = static_cast<std::int32_t>(held);
-    code |= topBitCode & (negative - 1);
+    return Clip(static_cast<std::int32_t>(held) | top);
+  }
+
+  std::uint32_t Clip(std::int32_t code) const {
     code = code > highest ? highest : code;
     code = code < 0 ? 0 : code;
-    code = product < 0x1p63 ? code : 0;
     return static_cast<std::uint32_t>(code);
   }
 
