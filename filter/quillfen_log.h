@@ -1,4 +1,5 @@
-// IQuillfenLog (and IQuillfenLog2, below): the filter's private interface through which a host attaches its diagnostic log.
+// IQuillfenLog (and IQuillfenLog2, below): the filter's private interface through which a host
+// attaches its diagnostic log.
 //
 // Every message of the filter goes to one optional text stream; a new filter has none. A host
 // (the capture CLI's --log FILE, the tests) reaches this interface with
@@ -31,7 +32,6 @@ struct IQuillfenLog : public IUnknown {
 
   // Closes and detaches the log without writing anything. S_OK, also when none is attached.
   virtual HRESULT STDMETHODCALLTYPE DetachLog() = 0;
-
 };
 
 // {D15ED765-0858-41E4-99BF-0449801FF9B7}
