@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake ninja-build g++ make pkg-config clang-format googletest libgtest-dev
-          libbenchmark-dev ffmpeg mpg123 g++-mingw-w64-i686 clang libclang-rt-14-dev)
+          libbenchmark-dev ffmpeg mpg123 g++-mingw-w64-i686 clang libclang-rt-14-dev python3)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

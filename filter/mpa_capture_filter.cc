@@ -58,7 +58,9 @@ HRESULT STDMETHODCALLTYPE CMpaCaptureFilter::NonDelegatingQueryInterface(REFIID 
     log_.Write("Get Reference clock interface\n");
     return GetInterface(static_cast<IReferenceClock*>(this), ppv);
   }
-  if (riid == IID_IQuillfenLog) return GetInterface(static_cast<IQuillfenLog*>(this), ppv);
+  if (riid == IID_IQuillfenLog || riid == IID_IQuillfenLog2) {
+    return GetInterface(static_cast<IQuillfenLog2*>(this), ppv);
+  }
   if (riid == IID_IQuillfenCaptureStatus) {
     return GetInterface(static_cast<IQuillfenCaptureStatus*>(this), ppv);
   }

@@ -65,7 +65,7 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
                           public IMediaEventSink,
                           public IReferenceClock,
                           public IQualityControl,
-                          public IQuillfenLog,
+                          public IQuillfenLog2,
                           public IQuillfenCaptureStatus,
                           public IQuillfenCaptureSettings,
                           public IFileSinkFilter,
@@ -112,7 +112,7 @@ class CMpaCaptureFilter : public CTransInPlaceFilter,
   HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* pSelf, Quality q) override;
   HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* piqc) override;
 
-  // IQuillfenLog.
+  // IQuillfenLog and IQuillfenLog2.
   HRESULT STDMETHODCALLTYPE AttachLog(LPCSTR path) override;
   HRESULT STDMETHODCALLTYPE DetachLog() override;
   HRESULT STDMETHODCALLTYPE GetLogError(LONG* error) override;

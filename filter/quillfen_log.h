@@ -1,4 +1,5 @@
-// IQuillfenLog: the filter's private interface through which a host attaches its diagnostic log.
+// IQuillfenLog (and IQuillfenLog2, below): the filter's private interface through which a host
+// attaches its diagnostic log.
 //
 // Every message of the filter goes to one optional text stream; a new filter has none. A host
 // (the capture CLI's --log FILE, the tests) reaches this interface with
@@ -31,7 +32,17 @@ struct IQuillfenLog : public IUnknown {
 
   // Closes and detaches the log without writing anything. S_OK, also when none is attached.
   virtual HRESULT STDMETHODCALLTYPE DetachLog() = 0;
+};
 
+// {D15ED765-0858-41E4-99BF-0449801FF9B7}
+inline constexpr IID IID_IQuillfenLog2{
+    0xD15ED765, 0x0858, 0x41E4, {0x99, 0xBF, 0x04, 0x49, 0x80, 0x1F, 0xF9, 0xB7}};
+
+// IQuillfenLog2: IQuillfenLog and what became of its messages. An interface of its own, because
+// a published interface never changes: modules that answer only IID_IQuillfenLog have no such
+// method. A host asks for IID_IQuillfenLog2 and goes without the log's errors where it is not
+// answered.
+struct IQuillfenLog2 : public IQuillfenLog {
   // Whether the log attached last took every message: `*error` receives 0 when it did, else
   // the C runtime's errno (the same numbers on both builds' runtimes: ENOSPC for a full disk,
   // EPIPE for a pipe whose reader has gone, ENOENT for a folder that is not there) of the

@@ -4,9 +4,12 @@
 #define QUILLFEN_PSYCHO_MODEL_GEOMETRY_H_
 
 #include "common/frame_geometry.h"
-#include "psycho/fft.h"
 
 namespace quillfen {
+
+// The model's transform (psycho/internal/fft.h): its size, and the other size it supports.
+inline constexpr int kFftSize = 1024;
+inline constexpr int kFftSizeSmall = 256;
 
 // Channels with rows of their own in the spectral history.
 inline constexpr int kPsyChannels = 2;

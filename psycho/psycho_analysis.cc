@@ -1,7 +1,7 @@
 #include "psycho/psycho_analysis.h"
 
-#include "psycho/analysis_stages.h"
-#include "psycho/fft.h"
+#include "psycho/internal/analysis_stages.h"
+#include "psycho/internal/fft.h"
 #include "psycho/psycho_tables.h"
 
 namespace quillfen {

@@ -13,8 +13,8 @@
 #include <numbers>
 #include <vector>
 
-#include "psycho/analysis_stages.h"
-#include "psycho/fft.h"
+#include "psycho/internal/analysis_stages.h"
+#include "psycho/internal/fft.h"
 #include "psycho/psycho_analysis.h"
 #include "psycho/psycho_model_state.h"
 

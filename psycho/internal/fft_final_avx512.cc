@@ -8,7 +8,7 @@
 // loaded four at a time and transposed into one vector per point.
 #include <immintrin.h>
 
-#include "psycho/fft.h"
+#include "psycho/internal/fft.h"
 #include "psycho/internal/fft_double_stage.h"
 
 // The unmasked forms of this compiler's 512-bit shuffles pass an undefined placeholder vector as

@@ -10,7 +10,7 @@
 #include <span>
 
 #include "common/kernel_level.h"
-#include "psycho/analysis_stages.h"
+#include "psycho/internal/analysis_stages.h"
 
 namespace quillfen {
 

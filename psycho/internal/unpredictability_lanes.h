@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "psycho/analysis_stages.h"
+#include "psycho/internal/analysis_stages.h"
 
 namespace quillfen {
 

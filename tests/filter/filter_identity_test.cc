@@ -42,9 +42,9 @@ TEST(FilterInterfaces, QualityControlIsNotAnswered) {
 TEST(FilterInterfaces, AllInterfacesShareOneIdentity) {
   FilterRef filter;
   IUnknown* identity = filter.Query<IUnknown>(IID_IUnknown);
-  const IID iids[] = {IID_IBaseFilter,  IID_IMediaFilter,          IID_IPersist,
-                      IID_IAMovieSetup, IID_IMediaEventSink,       IID_IReferenceClock,
-                      IID_IQuillfenLog, IID_IQuillfenCaptureStatus};
+  const IID iids[] = {IID_IBaseFilter,  IID_IMediaFilter,    IID_IPersist,
+                      IID_IAMovieSetup, IID_IMediaEventSink, IID_IReferenceClock,
+                      IID_IQuillfenLog, IID_IQuillfenLog2,   IID_IQuillfenCaptureStatus};
   for (const IID& iid : iids) {
     IUnknown* object = filter.Query<IUnknown>(iid);
     IUnknown* back = nullptr;
@@ -92,8 +92,9 @@ TEST(FilterAggregation, InterfacesPassTheirCallsToTheOuterObject) {
   outer.inner = object->NonDelegatingUnknown();
   outer.inner->AddRef();
 
-  const IID iids[] = {IID_IBaseFilter,     IID_IAMovieSetup, IID_IMediaEventSink,
-                      IID_IReferenceClock, IID_IQuillfenLog, IID_IQuillfenCaptureStatus};
+  const IID iids[] = {IID_IBaseFilter,           IID_IAMovieSetup, IID_IMediaEventSink,
+                      IID_IReferenceClock,       IID_IQuillfenLog, IID_IQuillfenLog2,
+                      IID_IQuillfenCaptureStatus};
   for (const IID& iid : iids) {
     IUnknown* itf = nullptr;
     ASSERT_EQ(outer.inner->QueryInterface(iid, reinterpret_cast<void**>(&itf)), S_OK);
@@ -128,7 +129,7 @@ TEST_P(AttachLogPaths, AnswersAndWhatIsLoggedAfter) {
   ScratchDir dir;
   FilterRef filter;
   ASSERT_EQ(filter.AttachLog(dir.File("first.txt")), S_OK);
-  IQuillfenLog* log = filter.Query<IQuillfenLog>(IID_IQuillfenLog);
+  IQuillfenLog2* log = filter.Query<IQuillfenLog2>(IID_IQuillfenLog2);
   std::string path = GetParam().path != nullptr ? GetParam().path : "";
   if (path.rfind("<dir>", 0) == 0) path = dir.File(path.substr(6));
   EXPECT_EQ(log->AttachLog(GetParam().path != nullptr ? path.c_str() : nullptr),
@@ -165,7 +166,7 @@ TEST(AttachLogDevice, FullDeviceIsToldByGetLogError) {
   if (!qf_test::FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
   FilterRef filter;
   ASSERT_EQ(filter.AttachLog("/dev/full"), S_OK);
-  IQuillfenLog* log = filter.Query<IQuillfenLog>(IID_IQuillfenLog);
+  IQuillfenLog2* log = filter.Query<IQuillfenLog2>(IID_IQuillfenLog2);
   LONG error = -1;
   filter.Query<IMediaEventSink>(IID_IMediaEventSink)->Release();  // logs a line
   EXPECT_EQ(log->GetLogError(&error), S_OK);

@@ -1,4 +1,4 @@
-#include "psycho/fft.h"
+#include "psycho/internal/fft.h"
 
 #include <gtest/gtest.h>
 

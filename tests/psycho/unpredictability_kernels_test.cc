@@ -12,7 +12,8 @@
 #include <random>
 #include <vector>
 
-#include "psycho/analysis_stages.h"
+#include "psycho/internal/analysis_stages.h"
+#include "psycho/internal/fft.h"
 #include "tests/support/kernel_builds.h"
 
 namespace quillfen {

@@ -30,7 +30,10 @@
 #      native one), NUL as the output, the hint's paths in double quotes, a log that is a
 #      dangling link to the output refused; and a copy of the host whose manifest no longer
 #      asks for the UTF-8 code page, which refuses such an output by name and takes a Latin-1
-#      one.
+#      one;
+#   7. each host with what users hand it (tests/windows/host_inputs_wine.sh): RF64, other
+#      containers, cut and unsized WAV data, -n, a pipe left unread, a terminal, a named pipe
+#      as INPUT; each case as the native host's.
 # The 64-bit parts are left out, with a message, when there is no 64-bit build; step 3 and 5's
 # host runs are skipped, with a message, while the native build has no quillfen-capture.
 #
@@ -577,9 +580,11 @@ host_names() {
   ls -la "$folder" "$legacy"
   return $status
 }
+. "$root/tests/windows/host_inputs_wine.sh"
 if [ "$host_available" = yes ]; then
   for bits in "${bitnesses[@]}"; do
     step "host-names-$bits" host_names "$bits"
+    step "host-inputs-$bits" host_inputs "$bits"
   done
 fi
 

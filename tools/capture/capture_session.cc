@@ -32,8 +32,9 @@ struct CaptureGraph {
   ComRef<IReferenceClock> clock;
   ComRef<IMediaEventSink> channel;
   ComRef<IQuillfenCaptureStatus> status;
-  ComRef<IQuillfenLog> log;       // when a log was asked for
-  ComRef<IBaseFilter> pcmFilter;  // holds the reference of `pcm`
+  ComRef<IQuillfenLog> log;         // when a log was asked for
+  ComRef<IQuillfenLog2> logErrors;  // the same, where the module tells the log's errors
+  ComRef<IBaseFilter> pcmFilter;    // holds the reference of `pcm`
   HostPcmSource* pcm = nullptr;
 };
 
@@ -124,10 +125,12 @@ std::string BuildCaptureGraph(const CaptureSettings& settings, long bufferBytes,
     }
     hr = g.filter->QueryInterface(IID_IQuillfenLog, g.log.OutVoid());
     if (FAILED(hr)) return "the filter has no log (" + HresultText(hr) + ")";
+    // A module without IQuillfenLog2 cannot say what became of its messages.
+    g.filter->QueryInterface(IID_IQuillfenLog2, g.logErrors.OutVoid());
     hr = g.log->AttachLog(logPath.c_str());
     if (FAILED(hr)) {
       LONG why = 0;
-      g.log->GetLogError(&why);
+      if (g.logErrors) g.logErrors->GetLogError(&why);
       return "cannot create the log '" + settings.logPath +
              "': " + (why != 0 ? SystemErrorText(static_cast<int>(why)) : HresultText(hr));
     }
@@ -159,7 +162,7 @@ void ReadCaptureStatus(CaptureGraph& g, CaptureOutcome& outcome) {
     outcome.writtenPath = FromFilterPath(path.data());
   }
   LONG logError = 0;
-  if (g.log && SUCCEEDED(g.log->GetLogError(&logError))) outcome.logError = logError;
+  if (g.logErrors && SUCCEEDED(g.logErrors->GetLogError(&logError))) outcome.logError = logError;
 }
 
 // Whether the log turned out to be the output once both were made. The check before the start

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "encoder/bitrate_tables.h"
+
 namespace quillfen {
 
 namespace {
@@ -23,19 +25,29 @@ std::size_t MpegFrameBytes(const std::uint8_t* p) {
   if (version == 1 || layer == 0 || bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) {
     return 0;
   }
-  // Bit rates in kbit/s by [MPEG-1?][layer I, II, III][index] (ISO/IEC 11172-3 and 13818-3).
-  static constexpr int kKbps[2][3][15] = {
-      {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
-       {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
-      {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
-       {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
-       {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}}};
+  // Bit rates in kbit/s by index (ISO/IEC 11172-3 and 13818-3): MPEG-1 Layer II's is the
+  // encoder's own table; the other rows are known here only to measure such frames.
+  static constexpr int kMpeg1Kbps[2][15] = {
+      // layer I, layer III
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}};
+  static constexpr int kMpeg2Kbps[2][15] = {
+      // layer I, layers II and III
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}};
   static constexpr int kRates[3] = {44100, 48000, 32000};
   const bool mpeg1 = version == 3;
   const int rate = kRates[rateIndex] >> (mpeg1 ? 0 : version == 2 ? 1 : 2);
   const int layerIndex = 3 - layer;  // 0: I, 1: II, 2: III
-  const long bitsPerSecond = kKbps[mpeg1 ? 1 : 0][layerIndex][bitrateIndex] * 1000L;
+  int kbps = 0;
+  if (!mpeg1) {
+    kbps = kMpeg2Kbps[layerIndex == 0 ? 0 : 1][bitrateIndex];
+  } else if (layerIndex == 1) {
+    kbps = kLayer2BitrateKbps[bitrateIndex];
+  } else {
+    kbps = kMpeg1Kbps[layerIndex == 0 ? 0 : 1][bitrateIndex];
+  }
+  const long bitsPerSecond = kbps * 1000L;
   if (layerIndex == 0) return static_cast<std::size_t>((12 * bitsPerSecond / rate + padding) * 4);
   const long samples = layerIndex == 2 && !mpeg1 ? 576 : 1152;
   return static_cast<std::size_t>(samples / 8 * bitsPerSecond / rate + padding);

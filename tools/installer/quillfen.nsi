@@ -154,7 +154,8 @@ SectionEnd
 !macroend
 
 Section "Uninstall"
-  ; Both modules are unregistered before any file goes: a failure leaves everything as it was.
+  ; Both modules are unregistered before any file goes: a failure leaves every file in place
+  ; (a module unregistered before it stays so), and running the uninstaller again finishes.
   ${If} ${RunningX64}
     ${DisableX64FSRedirection}
     !insertmacro Unregister "$WINDIR\System32\regsvr32.exe" "$INSTDIR\QUILLFEN.ax"

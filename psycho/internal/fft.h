@@ -8,13 +8,13 @@
 // The kernel is e^(-2 pi i n k / N): N samples of constant value c give energy (N c)^2 at line 0.
 // No arc tangent is taken: a line's phase is the direction of (re, im), except on the lines
 // flagged "phase zero", whose phase is 0 whatever re and im hold.
-#ifndef QUILLFEN_PSYCHO_FFT_H_
-#define QUILLFEN_PSYCHO_FFT_H_
+#ifndef QUILLFEN_PSYCHO_INTERNAL_FFT_H_
+#define QUILLFEN_PSYCHO_INTERNAL_FFT_H_
+
+#include "psycho/model_geometry.h"  // kFftSize, kFftSizeSmall
 
 namespace quillfen {
 
-constexpr int kFftSize = 1024;      // the analysis' transform
-constexpr int kFftSizeSmall = 256;  // the other supported size
 constexpr double kFftEnergyFloor = 0.0005;
 
 // Transforms one block and reports the energy of every line.
@@ -40,4 +40,4 @@ void FftEnergyPhaseLowerLines(double* re, double* im, double* lineRe, double* li
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_PSYCHO_FFT_H_
+#endif  // QUILLFEN_PSYCHO_INTERNAL_FFT_H_

@@ -1,8 +1,8 @@
 // The stages of one block of PsychoAnalyze, in the order the analysis runs them after the
 // transform. Each reads and writes the working arrays of PsychoWorkspace; the analysis driver
 // (psycho_analysis.cc) and the benchmarks call them, nothing else should.
-#ifndef QUILLFEN_PSYCHO_ANALYSIS_STAGES_H_
-#define QUILLFEN_PSYCHO_ANALYSIS_STAGES_H_
+#ifndef QUILLFEN_PSYCHO_INTERNAL_ANALYSIS_STAGES_H_
+#define QUILLFEN_PSYCHO_INTERNAL_ANALYSIS_STAGES_H_
 
 #include <cstdint>
 
@@ -48,4 +48,4 @@ void SubbandRatios(PsychoWorkspace& w, double* snr);
 
 }  // namespace quillfen
 
-#endif  // QUILLFEN_PSYCHO_ANALYSIS_STAGES_H_
+#endif  // QUILLFEN_PSYCHO_INTERNAL_ANALYSIS_STAGES_H_

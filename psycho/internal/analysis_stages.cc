@@ -1,4 +1,4 @@
-#include "psycho/analysis_stages.h"
+#include "psycho/internal/analysis_stages.h"
 
 #include <cmath>
 #include <cstring>

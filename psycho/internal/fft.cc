@@ -1,4 +1,4 @@
-#include "psycho/fft.h"
+#include "psycho/internal/fft.h"
 
 #include <cstdint>
 #include <cstdio>
