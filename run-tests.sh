@@ -98,11 +98,20 @@ step "windows: configure, build"
 cmake --preset windows
 cmake --build --preset windows -j "$jobs"
 tests/module/check_windows_module.sh build-windows/bin/QUILLFEN.ax 32
+# No vector instruction of the module or the host may fault on the Windows stack's alignment;
+# the rule is first checked against its fixtures.
+tests/module/check_vector_alignment.sh --self-test
+for image in QUILLFEN.ax quillfen-capture.exe; do
+  tests/module/check_vector_alignment.sh "build-windows/bin/$image" 32
+done
 
 step "windows64: configure, build (the 64-bit module and host, and the installer of both)"
 cmake --preset windows64
 cmake --build --preset windows64 -j "$jobs"
 tests/module/check_windows_module.sh build-windows64/bin/QUILLFEN.ax 64
+for image in QUILLFEN.ax quillfen-capture.exe; do
+  tests/module/check_vector_alignment.sh "build-windows64/bin/$image" 64
+done
 
 step "wine: both modules in one win64 prefix (tests/windows/run-wine-tests.sh)"
 tests/windows/run-wine-tests.sh build-windows build-release build-windows64

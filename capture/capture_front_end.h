@@ -107,7 +107,9 @@ class CaptureFrontEnd : private FrameSink, private MpaFrameOutput {
   void SetOutputBitrate(LONG bitrateIndex);
 
   // The intake of one buffer. Always S_OK; the buffer is never changed. It waits for the disk
-  // only while the capture's queue is full.
+  // only while the capture's queue is full. Converts and encodes inside an X87PrecisionScope
+  // (platform/x87_precision.h): the stream does not depend on the calling thread's x87 control
+  // word, and the caller finds its own again on return.
   HRESULT Transform(const MediaBufferView& buffer);
 
   // 1 while a capture runs, else 0.

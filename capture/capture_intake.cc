@@ -4,6 +4,7 @@
 
 #include "capture/capture_front_end.h"
 #include "common/log_time.h"
+#include "platform/x87_precision.h"
 
 namespace quillfen {
 
@@ -32,6 +33,9 @@ HRESULT CaptureFrontEnd::Transform(const MediaBufferView& buffer) {
       } else if (activeMode_ == kCaptureWav48) {
         file_.Append(buffer.data, static_cast<std::size_t>(pairs) * kInputPairBytes);
       } else {
+        // The model's log and exp give the bits of the checked builds only at the x87 precision
+        // of platform/x87_precision.h, and the streaming thread's is the capture program's.
+        const X87PrecisionScope precision;
         ConvertPairs(resampler_, buffer.data, pairs, assembly_, *this);
       }
     }

@@ -12,6 +12,17 @@ endif()
 if(WIN32)
   # One self-contained module: C and C++ runtimes and winpthreads linked in.
   add_link_options(-static -static-libgcc -static-libstdc++)
+  # The Windows stack keeps 16 bytes of alignment on x86-64 and 4 on i686, and GCC for x86-64
+  # Windows does not realign its frames for spills of 32- and 64-byte vectors: an aligned move
+  # of a spilled AVX or AVX-512 vector could fault there. The assembler writes every aligned vector
+  # move the compiler emits in its unaligned form, which is as fast on aligned data; every other
+  # VEX and EVEX memory operand needs no alignment. On i686, legacy SSE instructions (whose
+  # 16-byte memory operands must be aligned) are safe because every function that keeps such a
+  # value on the stack realigns its own frame: the compiler's default there, made explicit.
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+    add_compile_options(-mstackrealign)
+  endif()
 endif()
 
 # quillfen_optimise_loops(TARGET): -O3 for TARGET in the optimised build types (Release,

@@ -126,7 +126,10 @@ endfunction()
 #
 # Fails the configure when a target defined under DIRECTORY (and its subdirectories) links a
 # TARGET_internal of quillfen_folder_headers from anywhere but the folder's own tests
-# (tests/FOLDER), its benchmarks (bench/FOLDER) or the layer checks (tests/layers).
+# (tests/FOLDER), its benchmarks (bench/FOLDER) or the layer checks (tests/layers). A benchmark
+# that times the stages of a folder below its own (the encoder's stage timer, which times the
+# model's stages inside the encoder's) names that folder in its target property
+# QUILLFEN_TIMES_STAGES_OF, and may link its internals too.
 function(quillfen_check_internal_links directory)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
@@ -146,6 +149,10 @@ function(quillfen_check_internal_links directory)
       endif()
       get_target_property(folder ${item} QUILLFEN_INTERNAL_FOLDER)
       if(NOT folder)
+        continue()
+      endif()
+      get_target_property(timed ${target} QUILLFEN_TIMES_STAGES_OF)
+      if(timed AND where MATCHES "^bench/" AND folder IN_LIST timed)
         continue()
       endif()
       if(NOT where MATCHES "^(tests|bench)/${folder}(/|$)" AND NOT where STREQUAL "tests/layers")

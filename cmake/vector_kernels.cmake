@@ -7,9 +7,11 @@
 # build only. The sources see the option as the one macro of the same name, defined for the
 # libraries that carry such builds.
 #
-# For now the option is for the 64-bit x86 native build only: both Windows modules keep their
-# SSE2 baseline until it is settled that their stacks keep the alignment AVX spills need.
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64" AND NOT WIN32)
+# Every x86 build carries them: the native x86-64 one, both Windows modules (the 32-bit one over
+# its SSE2 baseline) and the native i686 one of the benchmarks. The Windows stack gives fewer bytes of alignment than the wider
+# registers' aligned moves need; cmake/compiler_flags.cmake makes every vector move of the
+# Windows builds one that needs none (tests/module/check_vector_alignment.sh checks it).
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64|i686|i386|x86$")
   set(quillfen_vector_kernels_supported ON)
 else()
   set(quillfen_vector_kernels_supported OFF)
@@ -18,7 +20,7 @@ option(QUILLFEN_VECTOR_KERNELS
        "Build the AVX, AVX2 and AVX-512 stage kernels (chosen at run time)"
        ${quillfen_vector_kernels_supported})
 if(QUILLFEN_VECTOR_KERNELS AND NOT quillfen_vector_kernels_supported)
-  message(FATAL_ERROR "QUILLFEN_VECTOR_KERNELS is for the 64-bit x86 native build only")
+  message(FATAL_ERROR "QUILLFEN_VECTOR_KERNELS is for x86 builds only")
 endif()
 
 # quillfen_vector_kernels(TARGET LEVEL avx|avx2|avx512 SOURCES source... [OPTIONS option...])

@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstdarg>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 namespace quillfen {
 
@@ -58,9 +61,29 @@ void DiagnosticLog::Printf(const char* format, ...) {
   if (stream_ == nullptr) return;
   va_list args;
   va_start(args, format);
+  va_list again;
+  va_copy(again, args);
   errno = 0;
-  Check(std::vfprintf(stream_.get(), format, args) >= 0);
+  const int length = std::vsnprintf(message_, sizeof message_, format, args);
   va_end(args);
+  if (length < 0) {
+    Check(false);  // a format the C runtime cannot render: nothing written
+  } else if (static_cast<std::size_t>(length) < sizeof message_) {
+    Check(std::fwrite(message_, 1, static_cast<std::size_t>(length), stream_.get()) ==
+          static_cast<std::size_t>(length));
+  } else {
+    // Rare (a long path): the whole message once more, into a buffer of its own size, or
+    // straight to the stream, in as many writes as the C runtime makes, when there is no
+    // memory for one. Never cut.
+    const std::size_t size = static_cast<std::size_t>(length) + 1;
+    std::unique_ptr<char[]> whole(new (std::nothrow) char[size]);
+    if (whole != nullptr && std::vsnprintf(whole.get(), size, format, again) == length) {
+      Check(std::fwrite(whole.get(), 1, size - 1, stream_.get()) == size - 1);
+    } else {
+      Check(std::vfprintf(stream_.get(), format, again) >= 0);
+    }
+  }
+  va_end(again);
 }
 
 }  // namespace quillfen

@@ -6,9 +6,14 @@
 // log's own. Messages come from several threads (control, streaming, graph, the clock's advise
 // thread) and the stream may be closed while they run, so each write and the close are
 // serialised by the log's own lock.
+//
+// Each message reaches the stream in one write, before the call returns: a stream the host
+// leaves unbuffered (so that a crash loses nothing) then costs one system call per message, and
+// not one per character, as a C runtime's printf may hand them to an unbuffered stream.
 #ifndef QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_
 #define QUILLFEN_COMMON_DIAGNOSTIC_LOG_H_
 
+#include <cstddef>
 #include <cstdio>
 #include <mutex>
 
@@ -45,7 +50,8 @@ class DiagnosticLog {
   // Writes `text` as it stands.
   void Write(const char* text);
 
-  // printf-style message.
+  // printf-style message, formatted whole and written in one piece. Any length: one longer
+  // than the log's own buffer is formatted again into one of its size.
   void Printf(const char* format, ...)
 #if defined(__GNUC__)
       __attribute__((format(printf, 2, 3)))
@@ -53,9 +59,13 @@ class DiagnosticLog {
       ;
 
  private:
+  // Room for every message of the system but unusually long paths; guarded by mutex_.
+  static constexpr std::size_t kMessageRoom = 1024;
+
   mutable std::mutex mutex_;
   OwnedFile stream_;
   int error_ = 0;
+  char message_[kMessageRoom];
 
   // Keeps the errno of the first failed write; called with mutex_ held.
   void Check(bool written);

@@ -12,12 +12,7 @@ DWORD_PTR CAMSchedule::AddAdvisePacket(REFERENCE_TIME time, REFERENCE_TIME perio
   if (time == kNoAdvise) return 0;
   if (periodic != FALSE && period <= 0) return 0;
   CAutoLock lock(&lock_);
-  // Cookies count up and skip 0; after a wrap, one still pending is not handed out twice.
-  DWORD_PTR cookie = lastCookie_;
-  do {
-    ++cookie;
-  } while (cookie == 0 || std::any_of(pending_.begin(), pending_.end(),
-                                      [cookie](const Packet& p) { return p.cookie == cookie; }));
+  const DWORD_PTR cookie = NextCookie();
   bool first;
   try {
     first = Insert(Packet{time, periodic != FALSE ? period : 0, handle, cookie});
@@ -27,6 +22,23 @@ DWORD_PTR CAMSchedule::AddAdvisePacket(REFERENCE_TIME time, REFERENCE_TIME perio
   lastCookie_ = cookie;
   if (first) SetEvent(event_);
   return cookie;
+}
+
+CAMSchedule::OneShot CAMSchedule::AddOneShotUnlessEarliest(REFERENCE_TIME time, HANDLE event) {
+  if (time == kNoAdvise) return OneShot{0, false};
+  CAutoLock lock(&lock_);
+  if (pending_.empty() || time < pending_.front().time) {
+    lastCookie_ = NextCookie();
+    return OneShot{lastCookie_, false};
+  }
+  const DWORD_PTR cookie = NextCookie();
+  try {
+    Insert(Packet{time, 0, event, cookie});  // not the earliest: nobody to wake
+  } catch (const std::bad_alloc&) {
+    return OneShot{0, false};
+  }
+  lastCookie_ = cookie;
+  return OneShot{cookie, true};
 }
 
 HRESULT CAMSchedule::Unadvise(DWORD_PTR cookie) {
@@ -73,6 +85,16 @@ REFERENCE_TIME CAMSchedule::Advise(REFERENCE_TIME time) {
 size_t CAMSchedule::PendingCount() {
   CAutoLock lock(&lock_);
   return pending_.size();
+}
+
+DWORD_PTR CAMSchedule::NextCookie() const {
+  // Cookies count up and skip 0; after a wrap, one still pending is not handed out twice.
+  DWORD_PTR cookie = lastCookie_;
+  do {
+    ++cookie;
+  } while (cookie == 0 || std::any_of(pending_.begin(), pending_.end(),
+                                      [cookie](const Packet& p) { return p.cookie == cookie; }));
+  return cookie;
 }
 
 bool CAMSchedule::Insert(const Packet& packet) {

@@ -46,6 +46,20 @@ class CAMSchedule {
   DWORD_PTR AddAdvisePacket(REFERENCE_TIME time, REFERENCE_TIME period, HANDLE handle,
                             BOOL periodic);
 
+  // A one-shot advise at `time` for `event`, stored as AddAdvisePacket stores it, unless it
+  // would go before every other pending advise. An owner that fires the earliest advise as soon
+  // as it sees it (the filter's clock does) then fires this one itself, with no wake-up of its
+  // thread: such an advise is not stored, the schedule's event is not set, and `stored` is
+  // false; the owner sets `event`. Either way the cookie is drawn as AddAdvisePacket draws it,
+  // so the sequence of cookies is the same whichever way an advise goes; Unadvise of one not
+  // stored answers S_FALSE, as for a one-shot that has fired. Cookie 0: `time` is kNoAdvise, or
+  // no memory to store it.
+  struct OneShot {
+    DWORD_PTR cookie;
+    bool stored;
+  };
+  OneShot AddOneShotUnlessEarliest(REFERENCE_TIME time, HANDLE event);
+
   // Removes the pending advise with this cookie: S_OK, or S_FALSE when none is pending (never
   // issued, already fired one-shot, already removed).
   HRESULT Unadvise(DWORD_PTR cookie);
@@ -70,6 +84,9 @@ class CAMSchedule {
     DWORD_PTR cookie;
   };
 
+  // The next cookie after the last one handed out: nonzero, and not that of a pending advise;
+  // lock_ held. Becomes the last one only once the caller has handed it out.
+  DWORD_PTR NextCookie() const;
   // Puts `packet` after every pending packet due at or before its time; lock_ held. Returns
   // whether it went first.
   bool Insert(const Packet& packet);

@@ -14,7 +14,9 @@ struct Quantizer {
   explicit Quantizer(const AllocationEntry& entry)
       : a(kQuantCoefficientA[entry.quantClass]),
         b(kQuantCoefficientB[entry.quantClass]),
-        topBit(std::int64_t{1} << (kQuantCodeBits[entry.quantClass] - 1)),
+        topBit(static_cast<double>(std::int32_t{1} << (kQuantCodeBits[entry.quantClass] - 1))),
+        steps(static_cast<double>(entry.steps)),
+        topBitCode(std::int32_t{1} << (kQuantCodeBits[entry.quantClass] - 1)),
         highest(entry.steps - 1) {}
 
   std::uint32_t Code(double x) const {
@@ -22,13 +24,33 @@ struct Quantizer {
     // coin toss, so this is done with arithmetic instead of a branch: adding 0.0 to a y that
     // is not negative leaves it as it is (a -0.0 becomes +0.0, which truncates to the same 0).
     const double raw = a * x + b;
-    const std::int64_t negative = raw < 0;
-    const double y = raw + static_cast<double>(negative);
-    // y lies in [0, 1] for |x| <= 1. Beyond that (a part louder than the largest scale
-    // factor, which the filterbank never produces) it may not: the truncation goes through a
-    // wide signed integer and the clip below keeps the code inside the quantizer's range.
-    auto code = static_cast<std::int64_t>(y * static_cast<double>(topBit));
-    code |= topBit & (negative - 1);
+    const std::int32_t negative = raw < 0;
+    const double y = raw + (raw < 0 ? 1.0 : 0.0);
+    const double product = y * topBit;
+    const std::int32_t top = topBitCode & (negative - 1);
+    // |A| + |B| is 1 in every class, so for |x| <= 1 |y| stays below 2 and |product| below
+    // 2 topBit (65536 at most): a 32-bit truncation is the product's own. Anything else is a
+    // part louder than the largest scale factor, which the filterbank never produces.
+    if (std::fabs(x) <= 1.0) [[likely]]
+      return Clip(static_cast<std::int32_t>(product) | top);
+    return BeyondCode(product, top);
+  }
+
+  // The code of a sample beyond its scale factor (or NaN): the code of a truncation through a
+  // 64-bit integer followed by the clip, as x86 makes it, from a truncation to 32 bits:
+  //   product in [-1, steps]: the truncation itself, which a 32-bit one gives as well;
+  //   below -1: a negative integer, clipped to 0; from `steps` up to 2^63: `highest`;
+  //   2^63 and above, and NaN: the conversion's "integer indefinite" value (the most negative
+  //   integer), which the clip turns into 0.
+  // (A 64-bit conversion costs the i686 builds x87 stores and control-word changes per call.)
+  std::uint32_t BeyondCode(double product, std::int32_t top) const {
+    if (!(product < 0x1p63)) return 0;
+    double held = product < steps ? product : steps;
+    held = held > -1.0 ? held : -1.0;
+    return Clip(static_cast<std::int32_t>(held) | top);
+  }
+
+  std::uint32_t Clip(std::int32_t code) const {
     code = code > highest ? highest : code;
     code = code < 0 ? 0 : code;
     return static_cast<std::uint32_t>(code);
@@ -36,8 +58,10 @@ struct Quantizer {
 
   double a;
   double b;
-  std::int64_t topBit;
-  std::int64_t highest;
+  double topBit;
+  double steps;
+  std::int32_t topBitCode;
+  std::int32_t highest;
 };
 
 }  // namespace

@@ -127,13 +127,20 @@ HRESULT SlavedClock::AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTi
     log_.Write("Error\n");
     return E_INVALIDARG;
   }
-  if (schedule_ != nullptr) {
-    *pdwAdviseCookie =
-        schedule_->AddAdvisePacket(refTime, 0, reinterpret_cast<HANDLE>(hEvent), FALSE);
-  }
+  const HANDLE event = reinterpret_cast<HANDLE>(hEvent);
+  // An advise that would be the earliest pending one is one the advise thread would fire the
+  // moment it woke: it is fired here, on the caller's thread, and the thread is not woken.
+  CAMSchedule::OneShot added{0, true};
+  if (schedule_ != nullptr) added = schedule_->AddOneShotUnlessEarliest(refTime, event);
+  *pdwAdviseCookie = added.cookie;
   log_.Printf("cookie:%d baseTime:%f streamTime:%f refTime%f\n", static_cast<int>(*pdwAdviseCookie),
               LogSeconds(baseTime), LogSeconds(streamTime), LogSeconds(refTime));
-  return *pdwAdviseCookie != 0 ? S_OK : E_OUTOFMEMORY;
+  if (added.cookie == 0) return E_OUTOFMEMORY;
+  if (!added.stored) {
+    log_.Write("<->");
+    SetEvent(event);
+  }
+  return S_OK;
 }
 
 HRESULT SlavedClock::AdvisePeriodic(REFERENCE_TIME startTime, REFERENCE_TIME periodTime,

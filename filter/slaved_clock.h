@@ -16,7 +16,10 @@
 // at that same time) as soon as it sees it, then waits the difference to the next one plus 1 ms
 // of real time. So a one-shot advise is signalled almost at once, and a periodic one at once and
 // then every period plus 1 ms until it is cancelled. (A graph's renderer is therefore never held
-// back by the capture's clock.)
+// back by the capture's clock.) A one-shot advise that would be the earliest pending one, which
+// the thread would fire the moment it woke, is fired by AdviseTime itself before it returns,
+// without waking the thread (a renderer's advise per buffer costs one SetEvent); the thread's
+// wait for the next pending advise goes on as it was.
 //
 // Messages, to the log when one is attached (times in seconds, common/log_time.h):
 //   " -= Returned time:%f =-\n"      every update during a capture, with the new private time
@@ -25,7 +28,8 @@
 //   "#AdvisePeriodic:"                then "Error\n", or "cookie:%d StartTime:%f
 //                                     PeriodTime:%f\n"
 //   "#Unadvise:%d\n"                  with the cookie
-//   "<->"                             the advise thread fires a pending advise
+//   "<->"                             a pending advise is fired: by the advise thread, or by
+//                                     AdviseTime after its cookie line
 //
 // Life: the constructor and Start set the clock up in two steps, so that the filter can set its
 // other members between them; the destructor ends the advise thread, the schedule and the timer
@@ -82,7 +86,8 @@ class SlavedClock final : public CaptureClock {
   // The clock's time: the private time when it is above the last value handed out (S_OK), else
   // that last value again (S_FALSE). E_POINTER for a null `pTime`.
   HRESULT GetTime(REFERENCE_TIME* pTime);
-  // A one-shot advise at baseTime + streamTime: `hEvent` is set once, almost at once. S_OK with
+  // A one-shot advise at baseTime + streamTime: `hEvent` is set once, almost at once, and
+  // before this returns when no advise is pending at or before that time. S_OK with
   // a nonzero cookie; E_INVALIDARG when the sum is 0 or less or 0x7FFFFFFFFFFFFFFF; E_OUTOFMEMORY
   // when it cannot be stored; E_POINTER for a null cookie pointer. The cookie is 0 on failure.
   HRESULT AdviseTime(REFERENCE_TIME baseTime, REFERENCE_TIME streamTime, HEVENT hEvent,

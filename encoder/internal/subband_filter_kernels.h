@@ -1,6 +1,6 @@
 // The inner loops of the analysis filterbank, in every build this library carries: a portable
-// one, an SSE2 one where the compiler targets SSE2 (both x86 builds, and the Windows modules'
-// only vector path), and, where the build has QUILLFEN_VECTOR_KERNELS, AVX and AVX-512 ones.
+// one, an SSE2 one where the compiler targets SSE2 (every x86 build), and, where the build has
+// QUILLFEN_VECTOR_KERNELS, AVX and AVX-512 ones.
 // The filterbank runs the build of the process's kernel level (common/kernel_level.h).
 //
 // Each build works on independent lanes (window taps, folded columns, subbands) and keeps

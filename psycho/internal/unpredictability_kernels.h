@@ -1,9 +1,9 @@
 // The builds of the prediction's per-line loop (Unpredictability, analysis_stages.h) that this
-// library carries: SSE2 pairs (portable pairs where the compiler targets no SSE2; the Windows
-// modules' only path), and, where the build has QUILLFEN_VECTOR_KERNELS, AVX-512 eights. The
-// analysis runs the build of the process's kernel level (common/kernel_level.h). All compute the
-// same bits: the same IEEE operations per line in the same order, no fused multiply-add, divisions
-// and square roots correctly rounded.
+// library carries: SSE2 pairs (portable pairs where the compiler targets no SSE2), and, where
+// the build has QUILLFEN_VECTOR_KERNELS, AVX-512 eights. The analysis runs the build of the
+// process's kernel level (common/kernel_level.h). All compute the same bits: the same IEEE
+// operations per line in the same order, no fused multiply-add, divisions and square roots
+// correctly rounded.
 #ifndef QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_KERNELS_H_
 #define QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_KERNELS_H_
 

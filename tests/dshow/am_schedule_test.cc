@@ -49,6 +49,43 @@ TEST_F(ScheduleTest, WakeEventOnlyForANewEarliestAdvise) {
   EXPECT_EQ(schedule_.PendingCount(), 4u);
 }
 
+TEST_F(ScheduleTest, OneShotThatWouldBeEarliestIsLeftToTheCallerWithoutAWakeUp) {
+  // Nothing pending: not stored, nothing set, and its cookie is drawn all the same.
+  const CAMSchedule::OneShot alone = schedule_.AddOneShotUnlessEarliest(500, a_);
+  EXPECT_NE(alone.cookie, 0u);
+  EXPECT_FALSE(alone.stored);
+  EXPECT_EQ(schedule_.PendingCount(), 0u);
+  EXPECT_FALSE(Signalled(wake_));
+  EXPECT_FALSE(Signalled(a_));
+  EXPECT_EQ(schedule_.Unadvise(alone.cookie), S_FALSE);
+
+  const DWORD_PTR pending = schedule_.AddAdvisePacket(200, 100, sem_, TRUE);
+  EXPECT_EQ(pending, alone.cookie + 1);
+  EXPECT_TRUE(Signalled(wake_));
+  // Ahead of what is pending: left to the caller. At or behind it: stored, and as it is not
+  // the earliest nobody is woken.
+  const CAMSchedule::OneShot ahead = schedule_.AddOneShotUnlessEarliest(199, a_);
+  const CAMSchedule::OneShot tie = schedule_.AddOneShotUnlessEarliest(200, b_);
+  const CAMSchedule::OneShot behind = schedule_.AddOneShotUnlessEarliest(250, c_);
+  EXPECT_FALSE(ahead.stored);
+  EXPECT_TRUE(tie.stored);
+  EXPECT_TRUE(behind.stored);
+  EXPECT_EQ(ahead.cookie, pending + 1);
+  EXPECT_EQ(tie.cookie, pending + 2);
+  EXPECT_EQ(behind.cookie, pending + 3);
+  EXPECT_FALSE(Signalled(wake_));
+  EXPECT_EQ(schedule_.PendingCount(), 3u);
+  EXPECT_EQ(schedule_.Advise(200), 250);
+  EXPECT_FALSE(Signalled(a_));
+  EXPECT_TRUE(Signalled(b_));
+  EXPECT_EQ(Releases(), 1);
+  EXPECT_EQ(schedule_.Unadvise(behind.cookie), S_OK);
+
+  const CAMSchedule::OneShot never = schedule_.AddOneShotUnlessEarliest(kNone, a_);
+  EXPECT_EQ(never.cookie, 0u);
+  EXPECT_FALSE(never.stored);
+}
+
 TEST_F(ScheduleTest, AdviseFiresWhatIsDueOnceAndReturnsTheNextTime) {
   const DWORD_PTR first = schedule_.AddAdvisePacket(100, 0, a_, FALSE);
   const DWORD_PTR second = schedule_.AddAdvisePacket(200, 0, b_, FALSE);

@@ -1,8 +1,12 @@
 // Quantization of subband samples and the coding of the sample section.
 #include "encoder/internal/quantizer.h"
 
+#include <emmintrin.h>
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -76,6 +80,80 @@ TEST(QuantizeSampleTest, CodesStayInsideTheQuantizerAndRiseWithTheSample) {
       previous = code;
     }
   }
+}
+
+// The code as the direct form makes it: the product truncated through a 64-bit integer, then
+// the top bit and the clip. The conversion is written out as x86 performs it (a product outside
+// the 64-bit range, or NaN, gives the most negative integer), so that the reference is defined
+// C++ on every input. Also returns the product, for the coverage of the edges.
+std::uint32_t DirectCode(double x, const AllocationEntry& e, double* productOut = nullptr) {
+  const double a = kQuantCoefficientA[e.quantClass];
+  const double b = kQuantCoefficientB[e.quantClass];
+  const std::int64_t topBit = std::int64_t{1} << (kQuantCodeBits[e.quantClass] - 1);
+  const double raw = a * x + b;
+  const std::int64_t negative = raw < 0;
+  const double y = raw + static_cast<double>(negative);
+  const double product = y * static_cast<double>(topBit);
+  if (productOut != nullptr) *productOut = product;
+  std::int64_t code =
+      product >= -0x1p63 && product < 0x1p63 ? static_cast<std::int64_t>(product) : INT64_MIN;
+  code |= topBit & (negative - 1);
+  code = code > e.steps - 1 ? e.steps - 1 : code;
+  code = code < 0 ? 0 : code;
+  return static_cast<std::uint32_t>(code);
+}
+
+TEST(QuantizeSampleTest, DirectFormIsTheProcessorsConversion) {
+  // The reference's reading of the hardware: out of range and NaN give the "integer
+  // indefinite" value.
+  const double edges[] = {0x1p63, -0x1p64, 1e300, HUGE_VAL, -HUGE_VAL, std::nan("")};
+  for (double v : edges) EXPECT_EQ(_mm_cvttsd_si64(_mm_set_sd(v)), INT64_MIN) << v;
+  EXPECT_EQ(_mm_cvttsd_si64(_mm_set_sd(-0x1p63)), INT64_MIN);
+  EXPECT_EQ(_mm_cvttsd_si64(_mm_set_sd(0x1p63 - 1024)), INT64_MAX - 1023);
+}
+
+// The codes agree with the direct form on both sides of every edge of the 32-bit truncation,
+// in every class: the products around -1, 0, each integer up to `steps` (where truncation and
+// rounding part), 2^31, 2^32, 2^53 and 2^63, and the inputs without a finite product.
+TEST(QuantizeSampleTest, CodesAreTheDirectFormsOnEveryEdge) {
+  const double products[] = {-HUGE_VAL, -0x1p64,       -0x1p63, -0x1p31 - 1, -0x1p31,
+                             -2.0,      -1.0,          -0.5,    0.0,         0.5,
+                             1.0,       0x1p31 - 1,    0x1p31,  0x1p31 + 1,  0x1p32,
+                             0x1p53,    0x1p63 - 1024, 0x1p63,  0x1p64,      1e300};
+  const double inputs[] = {std::nan(""), -std::nan(""), HUGE_VAL, -HUGE_VAL, DBL_MAX, -DBL_MAX,
+                           DBL_MIN,      -DBL_MIN,      0.0,      -0.0,      1.0,     -1.0};
+  int at2p31 = 0;
+  int at2p63 = 0;
+  for (std::int32_t steps : kAllSteps) {
+    const AllocationEntry e = EntryForSteps(steps);
+    const double a = kQuantCoefficientA[e.quantClass];
+    const double b = kQuantCoefficientB[e.quantClass];
+    const double topBit = std::ldexp(1.0, kQuantCodeBits[e.quantClass] - 1);
+    std::vector<double> targets(std::begin(products), std::end(products));
+    for (int k = 0; k <= steps + 1 && k < 70; ++k) targets.push_back(k);
+    for (int k = steps - 2; k <= steps + 1; ++k) targets.push_back(k);
+    std::vector<double> xs(std::begin(inputs), std::end(inputs));
+    for (double target : targets) {
+      // The x whose product is nearest the target, and its neighbours a few steps either side,
+      // once with y below 1 (the positive branch) and once below 0 (raised by 1).
+      for (double offset : {0.0, -1.0}) {
+        double x = (target / topBit + offset - b) / a;
+        for (int i = 0; i < 4; ++i) x = std::nextafter(x, -HUGE_VAL);
+        for (int i = 0; i < 9; ++i, x = std::nextafter(x, HUGE_VAL)) xs.push_back(x);
+      }
+    }
+    for (double x : xs) {
+      double product = 0.0;
+      const std::uint32_t expected = DirectCode(x, e, &product);
+      at2p31 += product == 0x1p31;
+      at2p63 += product == 0x1p63;
+      ASSERT_EQ(QuantizeSample(x, e), expected)
+          << steps << " steps, x = " << x << ", product " << product;
+    }
+  }
+  // The edges themselves were met, not only their neighbourhoods.
+  EXPECT_GT(at2p31, 0);
+  EXPECT_GT(at2p63, 0);
 }
 
 // A stereo configuration over a built-in table (table 0, 27 subbands, unless told).

@@ -236,29 +236,94 @@ TEST_F(ClockTest, NullCookiePointerIsRefusedWithoutALogLine) {
   EXPECT_EQ(Log(), "");
 }
 
-TEST_F(ClockTest, OneShotAdviseIsSignalledAtOnceWhateverItsTime) {
+TEST_F(ClockTest, OneShotAdviseIsSignalledBeforeAdviseTimeReturnsWhateverItsTime) {
   HANDLE event = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   DWORD_PTR cookie = 0;
-  // An hour ahead of the clock, and the timer never moves: it fires all the same.
+  // An hour ahead of the clock, and the timer never moves: with nothing else pending it fires
+  // all the same, on this thread.
   ASSERT_EQ(
       clock_.AdviseTime(2 * kSecond, 3600 * kSecond, reinterpret_cast<HEVENT>(event), &cookie),
       S_OK);
   EXPECT_NE(cookie, 0u);
-  EXPECT_TRUE(SignalledWithin(event, 10000));
-  char expected[128];
-  std::snprintf(expected, sizeof expected,
-                "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n",
-                static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
-                LogSeconds(3602 * kSecond));
-  EXPECT_EQ(LogWithoutFirings().substr(0, std::string(expected).size()), expected);
-  EXPECT_NE(Log().find("<->"), std::string::npos);
+  EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
   // Fired, so no longer pending; one never issued is unknown too.
   EXPECT_EQ(clock_.Unadvise(cookie), S_FALSE);
   EXPECT_EQ(clock_.Unadvise(cookie + 1000), S_FALSE);
-  char unadvise[32];
-  std::snprintf(unadvise, sizeof unadvise, "#Unadvise:%d\n", static_cast<int>(cookie + 1000));
-  EXPECT_NE(Log().find(unadvise), std::string::npos);
+  char expected[192];
+  std::snprintf(expected, sizeof expected,
+                "#AdviseTime:cookie:%d baseTime:%f streamTime:%f refTime%f\n<->"
+                "#Unadvise:%d\n#Unadvise:%d\n",
+                static_cast<int>(cookie), LogSeconds(2 * kSecond), LogSeconds(3600 * kSecond),
+                LogSeconds(3602 * kSecond), static_cast<int>(cookie),
+                static_cast<int>(cookie + 1000));
+  EXPECT_EQ(Log(), expected);
+  // The next advise gets the next cookie, as if this one had been stored and fired.
+  HANDLE next = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  DWORD_PTR nextCookie = 0;
+  ASSERT_EQ(clock_.AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(next), &nextCookie), S_OK);
+  EXPECT_EQ(nextCookie, cookie + 1);
+  EXPECT_EQ(WaitForSingleObject(next, 0), WAIT_OBJECT_0);
+  CloseHandle(next);
   CloseHandle(event);
+}
+
+TEST_F(ClockTest, OneShotBehindAPendingAdviseGoesThroughTheThreadOneAheadLeavesItsWaitAlone) {
+  HANDLE semaphore = CreateSemaphore(nullptr, 0, 1000, nullptr);
+  HANDLE ahead = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  HANDLE behind = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+  const int waitsBefore = ManualTicks::WaitsBegun();
+  DWORD_PTR periodic = 0;
+  ASSERT_EQ(clock_.AdvisePeriodic(10 * kSecond, kSecond, reinterpret_cast<HSEMAPHORE>(semaphore),
+                                  &periodic),
+            S_OK);
+  ASSERT_TRUE(SignalledWithin(semaphore, 10000));
+  ASSERT_TRUE(WaitBegun(waitsBefore + 1));  // 1001 ms, for the periodic advise's 11 s
+  ASSERT_EQ(ManualTicks::LastWait(), 1001u);
+
+  // Ahead of 11 s: fired by AdviseTime.
+  DWORD_PTR aheadCookie = 0;
+  ASSERT_EQ(
+      clock_.AdviseTime(10 * kSecond, 500 * kMs, reinterpret_cast<HEVENT>(ahead), &aheadCookie),
+      S_OK);
+  EXPECT_EQ(WaitForSingleObject(ahead, 0), WAIT_OBJECT_0);
+  EXPECT_EQ(clock_.Unadvise(aheadCookie), S_FALSE);
+  // At 11 s and behind it: pending, for the thread.
+  DWORD_PTR tieCookie = 0;
+  DWORD_PTR behindCookie = 0;
+  ASSERT_EQ(clock_.AdviseTime(11 * kSecond, 0, reinterpret_cast<HEVENT>(ahead), &tieCookie), S_OK);
+  ASSERT_EQ(
+      clock_.AdviseTime(11 * kSecond, 200 * kMs, reinterpret_cast<HEVENT>(behind), &behindCookie),
+      S_OK);
+  EXPECT_EQ(WaitForSingleObject(ahead, 0), WAIT_TIMEOUT);
+  EXPECT_EQ(WaitForSingleObject(behind, 0), WAIT_TIMEOUT);
+  EXPECT_NE(tieCookie, behindCookie);
+
+  // The thread was not woken: still in its first wait, it releases the semaphore a period plus
+  // 1 ms after the first release (not re-timed from the advise fired above), and with it the
+  // advise that ties with it.
+  ticks_.Advance(1000);
+  EXPECT_FALSE(SignalledWithin(semaphore, 30));
+  EXPECT_EQ(ManualTicks::WaitsBegun(), waitsBefore + 1);
+  ticks_.Advance(1);
+  EXPECT_TRUE(SignalledWithin(semaphore, 10000));
+  EXPECT_TRUE(SignalledWithin(ahead, 10000));
+  // Then the one behind: 11.2 s less the 11 s just reached, plus 1 ms.
+  ASSERT_TRUE(WaitBegun(waitsBefore + 2));
+  EXPECT_EQ(ManualTicks::LastWait(), 201u);
+  EXPECT_FALSE(SignalledWithin(behind, 0));
+  ticks_.Advance(201);
+  EXPECT_TRUE(SignalledWithin(behind, 10000));
+  EXPECT_EQ(clock_.Unadvise(behindCookie), S_FALSE);
+  EXPECT_EQ(clock_.Unadvise(periodic), S_OK);
+  // One firing mark for the advise fired here and one per wake-up of the thread.
+  ASSERT_TRUE(WaitBegun(waitsBefore + 3));
+  std::size_t marks = 0;
+  const std::string log = Log();
+  for (std::size_t at = log.find("<->"); at != std::string::npos; at = log.find("<->", at + 1)) {
+    ++marks;
+  }
+  EXPECT_EQ(marks, 4u);
+  for (HANDLE h : {semaphore, ahead, behind}) CloseHandle(h);
 }
 
 TEST_F(ClockTest, PeriodicAdviseFiresAtOnceThenEveryPeriodPlusOneMillisecond) {
@@ -343,9 +408,9 @@ TEST_P(ClockSetUp, ResultReachesCreateInstanceAndNothingIsLeftBehind) {
   EXPECT_EQ(filter->AdviseTime(kSecond, 0, reinterpret_cast<HEVENT>(event), &cookie),
             c.result == S_OK ? S_OK : E_OUTOFMEMORY);
   EXPECT_EQ(cookie != 0, c.result == S_OK);
-  // The advise thread sets the event; it may be closed only once that is done.
+  // With nothing else pending, the advise is fired before AdviseTime returns.
   if (c.result == S_OK) {
-    EXPECT_TRUE(SignalledWithin(event, 10000));
+    EXPECT_EQ(WaitForSingleObject(event, 0), WAIT_OBJECT_0);
   }
   CloseHandle(event);
 

@@ -1,5 +1,5 @@
 // The filter as the platform graph's reference clock: the graph and its renderer use
-// GetTime, AdviseTime and Unadvise, the filter's advise thread releases every advise at once,
+// GetTime, AdviseTime and Unadvise, the filter releases every advise at once,
 // and the stream goes through unchanged; and the time a host reads follows the video time it
 // writes into the VideoClockBlock during a capture, and the system's timer outside one.
 #include <gtest/gtest.h>
@@ -44,8 +44,9 @@ TEST(FilterClockTest, GraphRunsOnTheFilterClockThroughAdvisesReleasedAtOnce) {
   // The log is written as bytes: its line breaks are "\n" on Windows too.
   const std::string text = ReadWholeFile(logPath);
   EXPECT_EQ(text.find('\r'), std::string::npos);
-  // The renderer waits on one advise per buffer it presents and cancels it afterwards. (The
-  // advise thread's "<->" may come between "#AdviseTime:" and the rest of its line.)
+  // The renderer waits on one advise per buffer it presents and cancels it afterwards. (An
+  // advise fired by the advise thread may have its "<->" between "#AdviseTime:" and the rest of
+  // its line.)
   const std::size_t buffers = sent.data.size() / 9600;
   EXPECT_GE(CountOf(text, "#AdviseTime:"), buffers) << text;
   EXPECT_GE(CountOf(text, "#Unadvise:"), buffers - 1) << text;

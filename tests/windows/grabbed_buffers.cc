@@ -1,5 +1,7 @@
 #include "tests/windows/grabbed_buffers.h"
 
+#include "platform/x87_precision.h"
+
 namespace quillfen {
 
 namespace wine_test {
@@ -16,6 +18,8 @@ HRESULT STDMETHODCALLTYPE GrabbedBuffers::QueryInterface(REFIID riid, void** ppv
 
 HRESULT STDMETHODCALLTYPE GrabbedBuffers::SampleCB(double, IMediaSample* sample) {
   GrabbedBuffer copy;
+  copy.x87ControlWord = ReadX87ControlWord();
+  if (heldWord_ != 0) WriteX87ControlWord(heldWord_);
   copy.hasTimes = sample->GetTime(&copy.start, &copy.stop) == S_OK;
   BYTE* data = nullptr;
   const long length = sample->GetActualDataLength();

@@ -5,6 +5,7 @@
 
 #include <qedit.h>
 
+#include <cstdint>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,9 @@ struct GrabbedBuffer {
   REFERENCE_TIME start = 0;
   REFERENCE_TIME stop = 0;
   std::vector<BYTE> bytes;  // GetActualDataLength bytes from GetPointer
+  // The streaming thread's x87 control word as the buffer arrived, after the filters upstream
+  // (platform/x87_precision.h; 0 where that does not read it).
+  std::uint16_t x87ControlWord = 0;
 };
 
 // A plain object owned by the test; its COM count is not used for its lifetime, so it must
@@ -33,9 +37,15 @@ class GrabbedBuffers final : public ISampleGrabberCB {
 
   std::vector<GrabbedBuffer> Buffers() const;
 
+  // From now on, each buffer's SampleCB leaves the streaming thread's x87 control word at
+  // `word` once it has read it, so that the buffers after it reach the filters upstream at that
+  // word, as a host's thread would have it. Set before the graph runs.
+  void HoldX87ControlWord(std::uint16_t word) { heldWord_ = word; }
+
  private:
   mutable std::mutex lock_;
   std::vector<GrabbedBuffer> buffers_;
+  std::uint16_t heldWord_ = 0;  // 0: the word is left alone
 };
 
 }  // namespace wine_test

@@ -56,7 +56,9 @@ TEST(GraphStateTest, CaptureGoesOnAcrossAStopAndRunOfTheGraph) {
 
 TEST(GraphStateTest, StopWhileTheRendererHoldsABufferThenRunAgain) {
   constexpr long kBufferBytes = 9600;  // 50 ms
-  const PcmSourceConfig sent = CountingSource(48000, 2.0, kBufferBytes);
+  // Far longer than the half second before the stop: a loaded machine may be late to stop by
+  // seconds, and the stop must still come before the end of the stream.
+  const PcmSourceConfig sent = CountingSource(48000, 10.0, kBufferBytes);
   QuillfenChain chain(sent);
   ASSERT_EQ(chain.Built(), S_OK);
   ASSERT_EQ(chain.Graph().UseSystemClock(), S_OK);

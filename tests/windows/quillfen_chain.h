@@ -36,6 +36,7 @@ class QuillfenChain {
   IMediaEventSink* Control() const { return control_.Get(); }
   IReferenceClock* Clock() const { return clock_.Get(); }
   const GrabbedBuffers& Grabbed() const { return grabbed_; }
+  GrabbedBuffers& Grabbed() { return grabbed_; }
 
   // Waits (up to kCompletionMs) until the source has delivered its last buffer and its end of
   // stream, and the graph reports completion. S_OK, or what failed. The source is waited for

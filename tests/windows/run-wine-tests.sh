@@ -16,6 +16,10 @@
 #   3. quillfen-capture.exe of each bitness, alone in a folder so that only the registration can
 #      give it the filter, in every mode and at every bit rate, each file compared byte for byte
 #      with the native host's capture of the same input;
+#   3b. each module at every kernel level (QUILLFEN_KERNELS=sse2, avx, avx2, avx512): the host
+#      on the built-in programme, on the programme at the lowest and the highest bit rate and
+#      converted to 44.1 kHz WAV, each file byte for byte the native one, and the test program's captures on stacks of every alignment
+#      (ShiftedStackTest); an unknown level told on standard error from inside the module;
 #   4. the 64-bit module unregistered: its view is empty, the 32-bit one is not, and the 32-bit
 #      test program and host still get their filter by class id while the 64-bit test program
 #      finds none;
@@ -122,6 +126,14 @@ host_cases+=("programme-wav48|programme.wav|--mode wav48"
              "music-mpeg-224|music.wav|--mode mpeg --bitrate 224"
              "music-mpeg-128|music.wav|--mode mpeg --bitrate 128"
              "music-wav44|music.wav|--mode wav44")
+# The cases run at every kernel level (QUILLFEN_KERNELS): the programme at the lowest, the
+# default and the highest bit rate, and converted to WAV, each stage's kernels at work on tones,
+# a sweep, noise, silence and a fade; every stream must be the native one at every level.
+kernel_levels=(sse2 avx avx2 avx512)
+level_cases=("builtin-mpeg|-|--mode mpeg"
+             "programme-mpeg-32|programme.wav|--mode mpeg --bitrate 32"
+             "programme-mpeg-384|programme.wav|--mode mpeg --bitrate 384"
+             "programme-wav44|programme.wav|--mode wav44")
 host_cases_unregistered=("programme-mpeg-224|programme.wav|--mode mpeg --bitrate 224"
                          "programme-wav48|programme.wav|--mode wav48"
                          "programme-wav44|programme.wav|--mode wav44")
@@ -170,9 +182,9 @@ describe_difference() {
 }
 
 # start_host_captures PHASE BITS CASE...: starts the Windows host of BITS under Wine for each
-# case, all at once, each with its own log; finish_host_captures waits for every capture started
-# since the last finish and compares each file with the native one. Other steps (and other
-# batches) may run in between.
+# case, all at once, each with its own log (a PHASE level-LEVEL with QUILLFEN_KERNELS=LEVEL);
+# finish_host_captures waits for every capture started since the last finish and compares each
+# file with the native one. Other steps (and other batches) may run in between.
 host_runs=()  # "PHASE|BITS|CASE|PID"
 start_host_captures() {
   local phase=$1 bits=$2
@@ -181,12 +193,18 @@ start_host_captures() {
   local out=$captures/wine-$phase-$bits
   mkdir -p "$out"
   local host=${build_of[$bits]}/bin/quillfen-capture.exe
+  # A phase level-LEVEL forces the module's kernels to LEVEL; the others leave them to the
+  # processor.
+  local kernels=""
+  [[ $phase != level-* ]] || kernels=${phase#level-}
   # Registered, the host runs from a folder of its own, with no QUILLFEN.ax beside it to fall
   # back on: the filter can only come through the registration.
   local exe=$host
   if [ "$phase" != unregistered ]; then
+    # Copied once: a later batch must not rewrite the program while an earlier one runs it.
     mkdir -p "$captures/host-alone-$bits"
-    cp "$host" "$captures/host-alone-$bits/"
+    [ -e "$captures/host-alone-$bits/quillfen-capture.exe" ] ||
+      cp "$host" "$captures/host-alone-$bits/"
     exe=$captures/host-alone-$bits/quillfen-capture.exe
   fi
   local entry name input options
@@ -194,7 +212,8 @@ start_host_captures() {
     IFS='|' read -r name input options <<<"$entry"
     local args=(-q $options -o "$(win_path "$out/$name.mp2")")
     [ "$input" = "-" ] || args+=("$(win_path "$captures/in/$input")")
-    wine_limited "$exe" "${args[@]}" >"$logs/host-$phase-$bits-$name.log" 2>&1 </dev/null &
+    QUILLFEN_KERNELS=$kernels wine_limited "$exe" "${args[@]}" \
+      >"$logs/host-$phase-$bits-$name.log" 2>&1 </dev/null &
     host_runs+=("$phase|$bits|$entry|$!")
   done
 }
@@ -389,6 +408,46 @@ done
 wait_steps
 finish_host_captures
 echo "wine: registered phase: $((SECONDS - started)) s"
+
+# 2b. Every kernel level forced in each module: the hosts' streams, each the native one, and the
+# filter on a stack of every alignment at each level (ShiftedStackTest). An unknown level is
+# told on standard error, from inside the module, and changes nothing.
+started=$SECONDS
+for level in "${kernel_levels[@]}"; do
+  for bits in "${bitnesses[@]}"; do
+    start_host_captures "level-$level" "$bits" "${level_cases[@]}"
+    QUILLFEN_KERNELS=$level step_together "shifted-stack-$bits-$level" \
+      wine_limited "$(tests_exe "$bits")" --gtest_filter='ShiftedStackTest.*'
+  done
+done
+unknown_level() {
+  local bits=$1
+  local out=$captures/unknown-level-$bits
+  mkdir -p "$out"
+  QUILLFEN_KERNELS=avx1024 wine_limited "${build_of[$bits]}/bin/quillfen-capture.exe" -q \
+    -o "$(win_path "$out/programme.mp2")" "$(win_path "$captures/in/programme.wav")" \
+    2>"$out/stderr.txt" || { echo "the capture failed"; cat "$out/stderr.txt"; return 1; }
+  cat "$out/stderr.txt"
+  grep -q 'QUILLFEN_KERNELS="avx1024" is not one of sse2, avx, avx2, avx512' "$out/stderr.txt" ||
+    { echo "no message about QUILLFEN_KERNELS=avx1024"; return 1; }
+  cmp "$captures/native/programme-mpeg-224.mpa" "$out/programme.mpa" ||
+    { echo "the capture differs from the native one"; return 1; }
+}
+if [ "$host_available" = yes ]; then
+  for bits in "${bitnesses[@]}"; do step_together "unknown-level-$bits" unknown_level "$bits"; done
+fi
+wait_steps
+finish_host_captures
+# A level above the processor's runs at the processor's: say which that was.
+if [ "$host_available" = yes ]; then
+  for bits in "${bitnesses[@]}"; do
+    highest=$(sed -n 's/.*the level stays at \([a-z0-9]*\), the highest.*/\1/p' \
+      "$logs/unknown-level-$bits.log" | head -n 1)
+    echo "wine: the $bits-bit module finds ${highest:-no} level the processor's highest;" \
+         "a level forced above it ran at it"
+  done
+fi
+echo "wine: kernel levels phase: $((SECONDS - started)) s"
 
 # The property page of each bitness on a virtual display, with its picture kept in the logs (as
 # PNG when ffmpeg is there to convert it).

@@ -139,7 +139,12 @@ void PcmSourceFilter::StopThread() {
 }
 
 DWORD WINAPI PcmSourceFilter::ThreadMain(LPVOID self) {
-  static_cast<PcmSourceFilter*>(self)->Stream();
+  auto* source = static_cast<PcmSourceFilter*>(self);
+  if (source->config_.runStream) {
+    source->config_.runStream([source] { source->Stream(); });
+  } else {
+    source->Stream();
+  }
   return 0;
 }
 

@@ -13,6 +13,7 @@
 #define QUILLFEN_TOOLS_GRAPH_PCM_SOURCE_FILTER_H_
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -48,6 +49,9 @@ struct PcmSourceConfig {
   // Use an allocator of the source's own even when the downstream pin offers one, as many
   // capture sources do.
   bool ownAllocator = false;
+  // When set, the streaming thread runs its whole loop inside this call (`stream` is the loop):
+  // for tests that choose the stack the graph downstream runs on.
+  std::function<void(const std::function<void()>& stream)> runStream;
 };
 
 class PcmSourceFilter final : public CBaseFilter {
