@@ -5,38 +5,18 @@
 #include <cerrno>
 
 #include "capture/output_file_system.h"
+#include "platform/posix/wide_text.h"
 
 namespace quillfen {
 
 namespace {
 
-// The UTF-8 form of the code points of `path`; false for one that is not a Unicode scalar
-// value (a surrogate, or beyond U+10FFFF).
+// The UTF-8 form of the code points of `path` (the stand-in's 8-bit code page, as Linux names
+// are); false, with *narrow empty, for one that is not a Unicode scalar value.
 bool ToUtf8(const wchar_t* path, std::string* narrow) {
+  if (standin::ToUtf8(path, narrow)) return true;
   narrow->clear();
-  for (const wchar_t* at = path; *at != L'\0'; ++at) {
-    const auto c = static_cast<std::uint32_t>(*at);
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-      narrow->clear();
-      return false;
-    }
-    if (c < 0x80) {
-      narrow->push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      narrow->push_back(static_cast<char>(0xC0 | (c >> 6)));
-      narrow->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      narrow->push_back(static_cast<char>(0xE0 | (c >> 12)));
-      narrow->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      narrow->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      narrow->push_back(static_cast<char>(0xF0 | (c >> 18)));
-      narrow->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      narrow->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      narrow->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
-  return true;
+  return false;
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 //
 // Wide text here is the compiler's wchar_t, one Unicode code point per unit (UTF-32); 8-bit
 // text is UTF-8, as Linux file names are. Every code point has an 8-bit form, so the stand-in's
-// 8-bit ("A") calls lose nothing; 8-bit text that is not UTF-8 has no wide form. Internal to the
-// stand-in: the tree itself writes to the Windows API's names.
+// 8-bit ("A") calls lose nothing; 8-bit text that is not UTF-8 has no wide form. The stand-in's
+// own, and the POSIX side's of files the tree names in wide text (capture's output file
+// system); elsewhere the tree writes to the Windows API's names.
 #ifndef QUILLFEN_PLATFORM_POSIX_WIDE_TEXT_H_
 #define QUILLFEN_PLATFORM_POSIX_WIDE_TEXT_H_
 

@@ -181,8 +181,8 @@ feed_fifo() {
 
 # check_host_input_output WHERE OUTPUT: the case's OUTPUT expectation in WHERE.
 check_host_input_output() {
-  local where=$1 spec=$2
-  local kind=${spec%%:*} rest=${spec#*:}
+  local where=$1 expected=$2
+  local kind=${expected%%:*} rest=${expected#*:}
   local file=${rest%%:*}
   case $kind in
     same) check_host_input_output "$where" "pairs:$file:24000" &&
@@ -204,7 +204,7 @@ check_host_input_output() {
     kept) [ "$(cat "$where/$file" 2>/dev/null)" = 'an earlier take' ] ||
             { echo "$file was changed"; return 1; } ;;
     none) [ ! -e "$where/$file" ] || { echo "$file was made"; return 1; } ;;
-    *) echo "unknown expectation $spec"; return 1 ;;
+    *) echo "unknown expectation $expected"; return 1 ;;
   esac
 }
 
