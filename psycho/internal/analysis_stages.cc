@@ -59,6 +59,7 @@ constexpr SpreadRowsBuild kSpreadBuilds[] = {
 constexpr UnpredictabilityKernel kUnpredictabilityBuilds[] = {
     {"pairs", KernelLevel::kSse2, UnpredictabilityPairs},
 #if defined(QUILLFEN_VECTOR_KERNELS)
+    {"avx", KernelLevel::kAvx, UnpredictabilityAvx},
     {"avx512", KernelLevel::kAvx512, UnpredictabilityAvx512},
 #endif
 };

@@ -1,5 +1,6 @@
 // The prediction's per-line loop for one vector width: the baseline build runs it on pairs of
-// doubles, unpredictability_avx512.cc on eights where the processor has AVX-512. Every lane
+// doubles, unpredictability_avx.cc on fours where the processor has AVX, and
+// unpredictability_avx512.cc on eights where it has AVX-512. Every lane
 // does the plain IEEE operations of one line, in the written order (see Unpredictability in
 // analysis_stages.h), so every width gives the same bits. Internal to psycho/.
 #ifndef QUILLFEN_PSYCHO_INTERNAL_UNPREDICTABILITY_LANES_H_
