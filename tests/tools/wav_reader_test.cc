@@ -109,6 +109,8 @@ std::vector<EndCase> EndCases() {
       {"Rf64", Rf64(wav, 4000), true, 4000, false, 0},
       {"Bw64CutShort", Rf64(wav, 8000, "BW64"), true, 4000, true, 0},
       {"Rf64SizeUnknown", Rf64(wav, 0), false, 4000, false, 0},
+      {"Rf64SizeBeyondAnyFile", Rf64(wav, 0x7FFFFFFFFFFFFFFEull), true, 4000, true, 0},
+      {"Rf64SizeAllOnes", Rf64(wav, 0xFFFFFFFFFFFFFFFFull), true, 4000, true, 0},
   };
 }
 

@@ -164,7 +164,9 @@ bool WavReader::Open(std::FILE* file, std::string& error) {
       dataSize = static_cast<std::uint32_t>(size);
       if (wide && dataSize == kUnknownSize && wideDataSize != 0) size = wideDataSize;
       if (dataSize == kUnknownSize && size == kUnknownSize) break;  // it runs to the end
-      if (body + static_cast<std::int64_t>(size) > fileSize) break;
+      // RF64's size is 64 bits wide: compared with what the file holds, never summed with
+      // where the data starts (a size near 2^64 would overflow the sum).
+      if (size > static_cast<std::uint64_t>(fileSize - body)) break;
     }
     at = body + static_cast<std::int64_t>(size + (size & 1));
   }
