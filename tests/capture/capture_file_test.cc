@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "capture_test_support.h"
+#include "capture_fixture.h"
 
 namespace quillfen {
 
@@ -40,16 +40,8 @@ std::string Unit(int n, std::size_t bytes) {
 }
 
 // A sink over a scratch folder, with its log and its status board.
-class SinkTest : public ::testing::Test {
+class SinkTest : public capture_test::LoggedScratchTest {
  protected:
-  void SetUp() override {
-    logPath_ = dir_.File("log.txt");
-    std::FILE* stream = std::fopen(logPath_.c_str(), "w");
-    ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    log_.Attach(stream);
-  }
-  std::string LogText() const { return ReadFile(logPath_); }
   // Appends `units` units of `bytes`; returns all that was handed over.
   std::string AppendUnits(int units, std::size_t bytes) {
     std::string all;
@@ -61,13 +53,8 @@ class SinkTest : public ::testing::Test {
     return all;
   }
 
-  ScratchDir dir_;
-  DiagnosticLog log_;
   CaptureStatusBoard status_;
   CaptureFile sink_{log_, status_};
-
- private:
-  std::string logPath_;
 };
 
 struct EndingCase {

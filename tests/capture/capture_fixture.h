@@ -1,5 +1,7 @@
-// A capture front end with the pieces a filter would give it: an attached log, a clock double, and
-// a scratch directory as the working directory. The stop's waits are recorded instead of spent.
+// LoggedScratchTest: a scratch directory with a log attached in it, for the tests of the capture's
+// pieces. CaptureFixture: a capture front end with the pieces a filter would give it: that log,
+// a clock double, and the scratch directory as the working directory. The stop's waits are
+// recorded instead of spent.
 #ifndef QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
 #define QUILLFEN_TESTS_CAPTURE_CAPTURE_FIXTURE_H_
 
@@ -21,16 +23,31 @@ namespace quillfen {
 
 namespace capture_test {
 
-class CaptureFixture : public ::testing::Test {
+class LoggedScratchTest : public ::testing::Test {
  protected:
-  static constexpr REFERENCE_TIME kClockStart = 500000000;
-
   void SetUp() override {
     logPath_ = dir_.File("log.txt");
     std::FILE* stream = std::fopen(logPath_.c_str(), "w");
     ASSERT_NE(stream, nullptr);
     std::setvbuf(stream, nullptr, _IONBF, 0);  // the test reads the log while it is open
     log_.Attach(stream);
+  }
+  std::string LogText() const { return ReadFile(logPath_); }
+
+  ScratchDir dir_;
+  DiagnosticLog log_;
+
+ private:
+  std::string logPath_;
+};
+
+class CaptureFixture : public LoggedScratchTest {
+ protected:
+  static constexpr REFERENCE_TIME kClockStart = 500000000;
+
+  void SetUp() override {
+    LoggedScratchTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_NE(::getcwd(previousDir_, sizeof previousDir_), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     frontEnd_ = std::make_unique<CaptureFrontEnd>(log_, clock_, sleeper_.Sleeper());
@@ -43,7 +60,6 @@ class CaptureFixture : public ::testing::Test {
   }
 
   CaptureFrontEnd& fe() { return *frontEnd_; }
-  std::string LogText() const { return ReadFile(logPath_); }
   std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // Command 1 with a path held in a writable buffer that the test can read back.
@@ -57,15 +73,12 @@ class CaptureFixture : public ::testing::Test {
     return fe().Transform(View(bytes.data(), static_cast<long>(bytes.size()), start, end, format));
   }
 
-  ScratchDir dir_;
-  DiagnosticLog log_;
   // Declared before the front end, which refers to it.
   StandaloneCaptureClock clock_{kClockStart};
   qf_test::RecordingSleeper sleeper_;
   std::unique_ptr<CaptureFrontEnd> frontEnd_;
 
  private:
-  std::string logPath_;
   char previousDir_[4096] = {};
 };
 

@@ -235,24 +235,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailedWrite, ::testing::ValuesIn(kFailureCases),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // The sink alone, over a scratch folder, its log and its status board.
-class WriteBehindSinkTest : public ::testing::Test {
+class WriteBehindSinkTest : public capture_test::LoggedScratchTest {
  protected:
-  void SetUp() override {
-    logPath_ = dir_.File("log.txt");
-    std::FILE* stream = std::fopen(logPath_.c_str(), "w");
-    ASSERT_NE(stream, nullptr);
-    std::setvbuf(stream, nullptr, _IONBF, 0);
-    log_.Attach(stream);
-  }
-  std::string LogText() const { return ReadFile(logPath_); }
-
-  capture_test::ScratchDir dir_;
-  DiagnosticLog log_;
   CaptureStatusBoard status_;
   qf_test::WriterGate gate_;
-
- private:
-  std::string logPath_;
 };
 
 struct SpanCase {
